@@ -1,0 +1,36 @@
+#pragma once
+// The name a downloaded document gets in the Downloads folder, and the first free path
+// for it. The name comes from the URL text alone, never from the response.
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/exclusive_file.h"
+
+namespace app {
+
+// The last slash-separated piece of the URL text, cut before its first "?", given a ".pdf"
+// ending unless it has one in any letter case, percent-decoded when that gives UTF-8, and
+// with each of < > : " / \ | ? * turned into "_". Never fails.
+std::string pdf_file_name_from_url(std::string_view url_text);
+
+// The file name with every trailing ".pdf" (exactly these four lower-case characters) removed.
+std::string download_stem(std::string_view file_name);
+
+// Creates a new file at a path only if no entry of that name is there.
+using ExclusiveCreate = std::function<std::expected<platform::UniqueFd, platform::CreateError>(const std::string& path)>;
+
+struct CreatedFile {
+    std::string path;
+    platform::UniqueFd file;
+};
+
+// Offers `folder`/`file_name`, then `folder`/<stem>_1.pdf, <stem>_2.pdf, … while each is
+// already present, and returns the first one created. Any other failure stops the walk
+// and is returned unchanged.
+std::expected<CreatedFile, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
+                                                             const ExclusiveCreate& create);
+
+}  // namespace app

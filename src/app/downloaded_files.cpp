@@ -1,0 +1,23 @@
+#include "app/downloaded_files.h"
+
+namespace app {
+
+void DownloadedFiles::insert(std::string path)
+{
+    std::lock_guard lock(mutex_);
+    paths_.insert(std::move(path));
+}
+
+bool DownloadedFiles::contains(std::string_view path) const
+{
+    std::lock_guard lock(mutex_);
+    return paths_.contains(path);
+}
+
+DownloadedFiles& downloaded_files()
+{
+    static DownloadedFiles files;
+    return files;
+}
+
+}  // namespace app

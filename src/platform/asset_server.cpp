@@ -1,0 +1,41 @@
+#include "platform/asset_server.h"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/application.h"
+#include "platform/asset_key.h"
+
+namespace platform {
+namespace {
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept
+{
+    const auto& application = *static_cast<const Application*>(data);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto served = resolve_asset(*application.context().assets, path ? path : "");
+    if (!served) {
+        GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found"));
+        webkit_uri_scheme_request_finish_error(request, error.get());
+        return;
+    }
+    const auto size = static_cast<gint64>(served->bytes.size());
+    GBytesPtr bytes(g_bytes_new(served->bytes.data(), served->bytes.size()));
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    const std::string mime(served->mime_type);
+    webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+    // No Content-Security-Policy: the configuration sets none.
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+void register_asset_scheme(Application& application)
+{
+    webkit_web_context_register_uri_scheme(application.web_context(), kAssetScheme, on_asset_request, &application,
+                                           nullptr);
+}
+
+}  // namespace platform

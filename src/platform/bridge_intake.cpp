@@ -1,0 +1,175 @@
+#include "platform/bridge_intake.h"
+
+#include <charconv>
+#include "util/format.h"
+
+#include <glib.h>
+
+#include "platform/asset_key.h"
+#include "platform/gobject_ptr.h"
+
+namespace platform {
+namespace {
+
+bool is_visible_text(std::string_view value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!(byte == '\t' || (byte >= 0x20 && byte < 0x7F)))
+            return false;
+    }
+    return true;
+}
+
+std::expected<std::string, IntakeFailure> required_header(const BridgeRequest& request, std::string_view name)
+{
+    auto value = request.header(name);
+    if (!value)
+        return std::unexpected(IntakeFailure{400, util::format("missing {} header", name)});
+    if (!is_visible_text(*value))
+        return std::unexpected(IntakeFailure{400, util::format("{} header value must be a string", name)});
+    return *value;
+}
+
+std::expected<std::uint64_t, IntakeFailure> numeric_header(const BridgeRequest& request, std::string_view name)
+{
+    auto text = required_header(request, name);
+    if (!text)
+        return std::unexpected(text.error());
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (text->empty() || error != std::errc{} || end != text->data() + text->size())
+        return std::unexpected(IntakeFailure{400, util::format("{} header value must be a numeric string", name)});
+    return value;
+}
+
+// nlohmann reports a parse failure by exception; it stops here and becomes a text.
+std::expected<nlohmann::json, std::string> parse_json(std::string_view text)
+{
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin)
+{
+    const std::string text(origin);
+    GUri* raw = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!raw)
+        return std::unexpected(std::string("Origin header is not a valid URL"));
+    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(raw, &g_uri_unref);
+    const char* host = g_uri_get_host(uri.get());
+    if (!host || !*host)
+        return std::unexpected(std::string("Origin header is not a valid URL"));
+    std::string address = std::string(g_uri_get_scheme(uri.get())) + "://" + host;
+    if (const int port = g_uri_get_port(uri.get()); port != -1)
+        address += ":" + std::to_string(port);
+    return address + "/";
+}
+
+std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request)
+{
+    if (request.method != "POST")
+        return std::unexpected(IntakeFailure{405, "only POST and OPTIONS are allowed"});
+    if (!request.web_view_alive)
+        return std::unexpected(IntakeFailure{500, "failed to acquire webview reference"});
+
+    PageCall call;
+    auto key = required_header(request, kInvokeKeyHeader);
+    if (!key)
+        return std::unexpected(key.error());
+    call.invoke_key = std::move(*key);
+
+    auto origin = required_header(request, "Origin");
+    if (!origin)
+        return std::unexpected(origin.error());
+    auto address = caller_address_from_origin(*origin);
+    if (!address)
+        return std::unexpected(IntakeFailure{400, address.error()});
+    call.caller_address = std::move(*address);
+
+    auto callback = numeric_header(request, kCallbackHeader);
+    if (!callback)
+        return std::unexpected(callback.error());
+    auto error = numeric_header(request, kErrorHeader);
+    if (!error)
+        return std::unexpected(error.error());
+    call.callback = *callback;
+    call.error = *error;
+
+    std::string_view path = request.path;
+    if (path.starts_with('/'))
+        path.remove_prefix(1);
+    call.command = percent_decode_lossy(path);
+    call.headers = request.all_headers;
+
+    const std::string content_type = request.header("Content-Type").value_or("");
+    const std::string_view media_type = std::string_view(content_type).substr(0, content_type.find(';'));
+    if (media_type == "application/json") {
+        auto json = parse_json({reinterpret_cast<const char*>(request.body.data()), request.body.size()});
+        if (!json)
+            return std::unexpected(IntakeFailure{400, json.error()});
+        call.payload = std::move(*json);
+    } else if (media_type == "application/octet-stream") {
+        call.payload = std::vector<std::uint8_t>(request.body.begin(), request.body.end());
+    } else {
+        return std::unexpected(IntakeFailure{400, util::format("content type {} is not implemented", content_type)});
+    }
+    return call;
+}
+
+std::expected<PageCall, std::string> read_bridge_message(std::string_view text, std::string caller_address)
+{
+    auto json = parse_json(text);
+    if (!json)
+        return std::unexpected(json.error());
+    const auto field = [&](const char* name) -> const nlohmann::json* {
+        const auto found = json->find(name);
+        return found == json->end() ? nullptr : &*found;
+    };
+    if (!json->is_object())
+        return std::unexpected(std::string("invalid type: expected a message object"));
+    const auto* cmd = field("cmd");
+    const auto* callback = field("callback");
+    const auto* error = field("error");
+    const auto* key = field("invokeKey");
+    if (!cmd || !cmd->is_string())
+        return std::unexpected(std::string("missing field `cmd`"));
+    if (!callback || !callback->is_number_unsigned())
+        return std::unexpected(std::string("missing field `callback`"));
+    if (!error || !error->is_number_unsigned())
+        return std::unexpected(std::string("missing field `error`"));
+    if (!key || !key->is_string())
+        return std::unexpected(std::string("missing field `invokeKey`"));
+
+    PageCall call;
+    call.command = cmd->get<std::string>();
+    call.invoke_key = key->get<std::string>();
+    call.caller_address = std::move(caller_address);
+    call.callback = callback->get<std::uint64_t>();
+    call.error = error->get<std::uint64_t>();
+    const auto* payload = field("payload");
+    const auto* raw = field("rawBytes");
+    if (raw && raw->is_boolean() && raw->get<bool>()) {
+        std::vector<std::uint8_t> bytes;
+        if (payload && payload->is_array())
+            for (const auto& value : *payload)
+                bytes.push_back(value.is_number_unsigned() ? value.get<std::uint8_t>() : 0);
+        call.payload = std::move(bytes);
+    } else {
+        call.payload = payload ? *payload : nlohmann::json::object();
+    }
+    if (const auto* options = field("options"); options && options->is_object()) {
+        if (const auto headers = options->find("headers"); headers != options->end() && headers->is_object())
+            for (const auto& [name, value] : headers->items())
+                if (value.is_string())
+                    call.headers[name] = value.get<std::string>();
+    }
+    return call;
+}
+
+}  // namespace platform

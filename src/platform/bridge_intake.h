@@ -1,0 +1,60 @@
+#pragma once
+// Reading a page call off either carrier of the bridge, before admission.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/invocation.h"
+
+namespace platform {
+
+inline constexpr std::string_view kInvokeKeyHeader = "Quorlinth-Invoke-Key";
+inline constexpr std::string_view kCallbackHeader = "Quorlinth-Callback";
+inline constexpr std::string_view kErrorHeader = "Quorlinth-Error";
+
+// One page call, as either carrier delivers it.
+struct PageCall {
+    std::string command;
+    std::string invoke_key;
+    std::string caller_address;
+    std::uint64_t callback = 0;
+    std::uint64_t error = 0;
+    Payload payload;
+    std::map<std::string, std::string> headers;
+};
+
+struct IntakeFailure {
+    unsigned status;
+    std::string text;
+};
+
+// Header look-up by name, ignoring letter case as HTTP does.
+using HeaderLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+struct BridgeRequest {
+    std::string_view method;
+    std::string_view path;  // "/<percent-encoded command>"
+    HeaderLookup header;
+    std::map<std::string, std::string> all_headers;
+    std::span<const std::uint8_t> body;
+    bool web_view_alive = true;
+};
+
+// The request carrier: method, then the web view, then the headers in the order invoke key,
+// Origin, callback id, error id, then the body by its content type. OPTIONS is answered as
+// a preflight before this is called.
+std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request);
+
+// The caller address an Origin header stands for: scheme, host and port, path "/".
+std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin);
+
+// The message carrier: one JSON text. The caller address comes from the web view.
+std::expected<PageCall, std::string> read_bridge_message(std::string_view text, std::string caller_address);
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#include "platform/task_runtime.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// A fixed set of workers over one queue. Tasks may block (file system, opening files);
+// downloads wait on the HTTP engine's own thread, so they never hold a worker while idle.
+class TaskRuntime {
+public:
+    TaskRuntime()
+    {
+        const unsigned count = std::max(4u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i)
+            workers_.emplace_back([this] { work(); });
+        // Workers outlive main(): the runtime ends with the process, as running tasks do.
+        for (auto& worker : workers_)
+            worker.detach();
+    }
+
+    void push(std::move_only_function<void()> task)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(task));
+        }
+        ready_.notify_one();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::move_only_function<void()> task;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty(); });
+                task = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::move_only_function<void()>> queue_;
+    std::vector<std::thread> workers_;
+};
+
+TaskRuntime& shared_runtime()
+{
+    // Never destroyed: detached workers may still be waiting on it at exit.
+    static TaskRuntime& runtime = *std::make_unique<TaskRuntime>().release();
+    return runtime;
+}
+
+}  // namespace
+
+void spawn_task(std::move_only_function<void()> task)
+{
+    shared_runtime().push(std::move(task));
+}
+
+}  // namespace platform

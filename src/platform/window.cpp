@@ -1,0 +1,22 @@
+#include "platform/window.h"
+
+namespace platform {
+
+Window::Window(std::string label, GtkWindow* window, WebKitWebView* web_view)
+    : label_(std::move(label)), window_(window), web_view_(web_view)
+{
+}
+
+std::string Window::label() const
+{
+    std::lock_guard guard(mutex_);
+    return label_;
+}
+
+void Window::evaluate_script(const std::string& script) const
+{
+    webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace platform

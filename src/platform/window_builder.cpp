@@ -1,0 +1,125 @@
+#include "platform/window_builder.h"
+
+#include <cmath>
+#include "util/format.h"
+
+#include "platform/application.h"
+#include "platform/asset_server.h"
+#include "platform/bridge.h"
+#include "platform/gobject_ptr.h"
+
+namespace platform {
+namespace {
+
+void add_script(WebKitUserContentManager* manager, std::string_view text)
+{
+    const std::string source(text);
+    // Document start, every frame: the page's own scripts run after ours in each document.
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+bool is_valid_window_label(std::string_view label)
+{
+    if (label.empty())
+        return false;
+    for (const char c : label)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_'))
+            return false;
+    return true;
+}
+
+std::string window_start_address(const std::string& address)
+{
+    if (address.find("://") != std::string::npos)
+        return address;
+    std::string path = address;
+    while (path.starts_with('/'))
+        path.erase(0, 1);
+    return std::string(kAssetOrigin) + "/" + path;
+}
+
+WindowBuilder::WindowBuilder(Application& application, std::string label, std::string address)
+    : application_(application), label_(std::move(label)), address_(std::move(address))
+{
+}
+
+WindowBuilder& WindowBuilder::title(std::string title)
+{
+    title_ = std::move(title);
+    return *this;
+}
+
+WindowBuilder& WindowBuilder::inner_size(double width, double height)
+{
+    width_ = width;
+    height_ = height;
+    return *this;
+}
+
+WindowBuilder& WindowBuilder::resizable(bool resizable)
+{
+    resizable_ = resizable;
+    return *this;
+}
+
+WindowBuilder& WindowBuilder::initialization_script(std::string text, bool main_frame_only)
+{
+    scripts_.push_back({std::move(text), main_frame_only});
+    return *this;
+}
+
+std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
+{
+    if (!is_valid_window_label(label_))
+        return std::unexpected(util::format("window label `{}` is not valid", label_));
+    if (application_.window(label_))
+        return std::unexpected(util::format("a window with label `{}` already exists", label_));
+
+    // The bridge first, then the global page scripts, then the window's own.
+    auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    for (const auto& script : application_.leading_scripts())
+        add_script(manager.get(), script);
+    add_script(manager.get(), bridge_script_for(application_));
+    if (const auto& globals = application_.context().global_page_scripts)
+        for (const auto script : *globals)
+            add_script(manager.get(), script);
+    for (const auto& script : scripts_)
+        add_script(manager.get(), script.text);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", application_.web_context(),
+                                              "user-content-manager", manager.get(), nullptr));
+    register_message_carrier(application_, manager.get(), view);
+
+    auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(gtk_window, title_.c_str());
+    gtk_window_set_default_size(gtk_window, static_cast<int>(std::lround(width_)), static_cast<int>(std::lround(height_)));
+    gtk_window_set_resizable(gtk_window, resizable_);
+    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+
+    auto window = std::make_shared<Window>(label_, gtk_window, view);
+    application_.register_window(window);
+    struct Closing {
+        Application* application;
+        std::weak_ptr<Window> window;
+    };
+    g_signal_connect_data(
+        gtk_window, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+            const auto& closing = *static_cast<Closing*>(data);
+            if (auto window = closing.window.lock())
+                closing.application->forget_window(*window);
+        }),
+        std::make_unique<Closing>(Closing{&application_, window}).release(),
+        [](gpointer data, GClosure*) { std::unique_ptr<Closing>{static_cast<Closing*>(data)}; }, GConnectFlags{});
+
+    webkit_web_view_load_uri(view, window_start_address(address_).c_str());
+    gtk_widget_show_all(GTK_WIDGET(gtk_window));
+    return window;
+}
+
+}  // namespace platform

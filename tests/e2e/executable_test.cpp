@@ -1,0 +1,170 @@
+// The program as a user starts it: a window titled "Quorlinth", exit code 0 when it closes,
+// 101 when it cannot start.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/startup.h"
+#include "support/app_harness.h"
+#include "support/http_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+const std::string kProgram = QUORLINTH_BINARY_DIR "/quorlinth";
+
+struct Started {
+    pid_t pid;
+    std::string stderr_path;
+};
+
+Started start_program(const std::vector<std::string>& arguments, bool with_display, const std::string& stderr_path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!with_display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
+        std::freopen(stderr_path.c_str(), "w", stderr);
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const auto& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(kProgram.c_str(), argv.data());
+        _exit(127);
+    }
+    return {pid, stderr_path};
+}
+
+std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        std::this_thread::sleep_for(20ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The top-level X windows of a process, found by their title.
+std::vector<Window> windows_titled(Display* display, ::Window parent, const std::string& title)
+{
+    std::vector<Window> found;
+    ::Window root_return, parent_return, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (title == name)
+                found.push_back(children[i]);
+            XFree(name);
+        }
+        for (auto inner : windows_titled(display, children[i], title))
+            found.push_back(inner);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void ask_to_close(Display* display, ::Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
+{
+    UserFolders folders;
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "the end-to-end tests need a display (run them under xvfb-run)";
+    const auto before = windows_titled(display, DefaultRootWindow(display), "Quorlinth").size();
+
+    // Arguments are ignored.
+    const auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
+                                       (folders.root() / "stderr.txt").string());
+    std::vector<::Window> windows;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        windows = windows_titled(display, DefaultRootWindow(display), "Quorlinth");
+        if (windows.size() > before)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GT(windows.size(), before) << read_file(started.stderr_path);
+    for (const auto window : windows)
+        ask_to_close(display, window);
+    EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);
+    XCloseDisplay(display);
+}
+
+TEST(Executable, EndsWith101WithoutADisplay)
+{
+    UserFolders folders;
+    const auto started = start_program({}, false, (folders.root() / "stderr.txt").string());
+    EXPECT_EQ(wait_exit(started.pid, 20s), 101);
+    EXPECT_NE(read_file(started.stderr_path).find("error while running the application: "), std::string::npos)
+        << read_file(started.stderr_path);
+}
+
+TEST(StartupFailuresDeathTest, AFailedContextBuildEndsWith101)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    app::StartupSteps steps;
+    steps.build_context = [](context::AssetTable) -> std::expected<context::AppContext, std::string> {
+        return std::unexpected(std::string("constant result is an error: the version \"x\": broken"));
+    };
+    EXPECT_EXIT(std::exit(app::run_program(std::move(steps))), testing::ExitedWithCode(101),
+                "constant result is an error: the version \"x\": broken \\[thread 'application context build'\\]\n"
+                "the generated application context failed during its creation\n$");
+}
+
+TEST(StartupFailuresDeathTest, AFailedSetupStepEndsWith101AndShowsNoWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    UserFolders folders;
+    app::StartupSteps steps;
+    steps.setup = [](platform::Application&) -> std::expected<void, std::string> {
+        return std::unexpected(std::string("the web view could not be created"));
+    };
+    EXPECT_EXIT(std::exit(app::run_program(std::move(steps))), testing::ExitedWithCode(101),
+                "^Failed to setup app: error encountered during setup hook: the web view could not be created");
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The real window: start page, arrival at the site, scripts in every frame, kept cookies.
+
+#include <gtest/gtest.h>
+
+#include "support/app_harness.h"
+#include "support/http_fixture.h"
+
+namespace {
+
+using namespace test_support;
+
+class StartUp : public testing::Test {
+protected:
+    UserFolders folders;
+    HttpFixture site{own_loopback_address(), 80};
+};
+
+TEST_F(StartUp, ShowsTheStartPageThenTheSiteWithNoWayBack)
+{
+    site.serve("/", HttpResponse::html("<!DOCTYPE html><title>site</title><p>exam practice</p>"));
+    AppHarness harness({.service_address = site.url("/")});
+    auto window = harness.window("main");
+    ASSERT_TRUE(window);
+    EXPECT_STREQ(gtk_window_get_title(window->gtk_window()), "Quorlinth");
+    int width = 0, height = 0;
+    gtk_window_get_default_size(window->gtk_window(), &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_TRUE(gtk_window_get_resizable(window->gtk_window()));
+
+    ASSERT_TRUE(harness.wait_for_url(*window, site.url("/")));
+    EXPECT_TRUE(harness.wait_for_console("页面加载完成"));
+    const auto lines = harness.console();
+    const auto start_page_line = std::find_if(lines.begin(), lines.end(),
+                                              [](const auto& line) { return line.text == "页面加载完成"; });
+    ASSERT_NE(start_page_line, lines.end());
+    EXPECT_EQ(start_page_line->url, "app://localhost/index.html");
+
+    // The start page replaced itself: the site's page is the whole history.
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(window->web_view());
+    EXPECT_FALSE(webkit_web_view_can_go_back(window->web_view()));
+    EXPECT_EQ(g_list_length(webkit_back_forward_list_get_back_list(history)), 0u);
+    EXPECT_EQ(harness.evaluate(*window, "return document.title;").value_or(""), "site");
+    harness.snapshot(*window, "startup-site");
+}
+
+TEST_F(StartUp, RunsTheIntegrationScriptInEveryFrame)
+{
+    HttpFixture other(own_loopback_address(), 0);
+    other.serve("/inner", HttpResponse::html("<!DOCTYPE html><p>inner</p>"));
+    site.serve("/", HttpResponse::html("<!DOCTYPE html><iframe src=\"" + other.url("/inner") + "\"></iframe>"));
+    AppHarness harness({.service_address = site.url("/")});
+    auto window = harness.window("main");
+    ASSERT_TRUE(harness.wait_for_url(*window, site.url("/")));
+    ASSERT_TRUE(harness.wait_until([&] {
+        for (const auto& line : harness.console())
+            if (line.text == "初始化脚本已注入" && !line.top_frame && line.url == other.url("/inner"))
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(StartUp, KeepsTheSiteCookiesAcrossRuns)
+{
+    site.serve("/", HttpResponse::html("<!DOCTYPE html><p>home</p>"));
+    site.route("/login", [](const HttpRequest&) {
+        auto response = HttpResponse::html("<!DOCTYPE html><p>logged in</p>");
+        response.headers.push_back({"Set-Cookie", "session=kept; Max-Age=86400; Path=/; HttpOnly"});
+        return response;
+    });
+    {
+        AppHarness first({.service_address = site.url("/login")});
+        ASSERT_TRUE(first.wait_for_url(*first.window(), site.url("/login")));
+        first.pump(std::chrono::milliseconds(500));  // the cookie store writes behind
+    }
+    {
+        AppHarness second({.service_address = site.url("/")});
+        ASSERT_TRUE(second.wait_for_url(*second.window(), site.url("/")));
+    }
+    const auto requests = site.requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& last_home = *std::find_if(requests.rbegin(), requests.rend(),
+                                          [](const auto& request) { return request.path == "/"; });
+    EXPECT_EQ(last_home.header("Cookie").value_or(""), "session=kept");
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// download_pdf against a real HTTP server on loopback, saving into a real Downloads folder.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "app/download_pdf.h"
+#include "app/downloaded_files.h"
+#include "support/http_fixture.h"
+#include "support/scoped_environment.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::HttpFixture;
+using test_support::HttpRequest;
+using test_support::HttpResponse;
+using Outcome = std::expected<std::string, std::string>;
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::set<std::string> names_in(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Every byte value, so that any decoding or text handling of the body shows.
+std::string binary_body(std::size_t size, unsigned seed = 0)
+{
+    std::string body = "%PDF-1.7\n";
+    for (std::size_t i = 0; body.size() < size; ++i)
+        body += static_cast<char>((i * 7 + seed) & 0xff);
+    return body;
+}
+
+class DownloadPdf : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        downloads_ = root_.path() / "home" / "下载";
+        fs::create_directories(downloads_);
+        fs::create_directories(root_.path() / "config");
+        std::ofstream(root_.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
+        env_.set("HOME", (root_.path() / "home").string());
+        env_.set("XDG_CONFIG_HOME", (root_.path() / "config").string());
+        // Loopback must not go through whatever proxy the machine is set up with.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            env_.unset(name);
+    }
+
+    Outcome download(const std::string& url)
+    {
+        auto promise = std::make_shared<std::promise<Outcome>>();
+        auto future = promise->get_future();
+        app::download_pdf(url, [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
+        if (future.wait_for(kDeadline) != std::future_status::ready)
+            return std::unexpected(std::string("test: no answer in time"));
+        return future.get();
+    }
+
+    std::string saved_path(const std::string& name) const { return (downloads_ / name).string(); }
+
+    test_support::TemporaryFolder root_;
+    test_support::ScopedEnvironment env_;
+    fs::path downloads_;
+    HttpFixture site_;
+};
+
+TEST_F(DownloadPdf, SavesTheBodyByteForByteAndAnswersItsPath)
+{
+    const std::string body = binary_body(300 * 1024);
+    site_.serve("/docs/a.pdf", HttpResponse::pdf(body));
+
+    const Outcome outcome = download(site_.url("/docs/a.pdf"));
+
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(*outcome, saved_path("a.pdf"));
+    EXPECT_EQ(read_file(*outcome), body);
+    EXPECT_TRUE(app::downloaded_files().contains(*outcome));
+
+    const auto requests = site_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const HttpRequest& request = requests[0];
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, "/docs/a.pdf");
+    EXPECT_EQ(request.header("Accept"), "*/*");
+    EXPECT_EQ(request.header("User-Agent"), std::nullopt);
+    EXPECT_EQ(request.header("Accept-Encoding"), std::nullopt);
+    EXPECT_EQ(request.header("Cookie"), std::nullopt);
+}
+
+TEST_F(DownloadPdf, EmptyBodyMakesAnEmptyFile)
+{
+    site_.serve("/empty.pdf", HttpResponse::pdf(""));
+    const Outcome outcome = download(site_.url("/empty.pdf"));
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_TRUE(fs::is_regular_file(*outcome));
+    EXPECT_EQ(fs::file_size(*outcome), 0u);
+}
+
+TEST_F(DownloadPdf, ErrorStatusIsAFailureAndSavesNothing)
+{
+    site_.serve("/server.pdf", HttpResponse::html("<h1>oops</h1>", 500));
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"/missing.pdf", "HTTP status client error (404 Not Found) for url (" + site_.url("/missing.pdf") + ")"},
+        {"/server.pdf", "HTTP status server error (500 Internal Server Error) for url (" + site_.url("/server.pdf") + ")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = download(site_.url(c.path));
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), c.text);
+        EXPECT_FALSE(app::downloaded_files().contains(saved_path(c.path.substr(1))));
+    }
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, NineRedirectsAreFollowedAndTheTenthFails)
+{
+    site_.serve("/doc.pdf", HttpResponse::pdf("%PDF-redirected"));
+    const std::string nine = site_.redirect_chain("/nine", 9, "/doc.pdf");
+    const std::string ten = site_.redirect_chain("/ten", 10, "/doc.pdf");
+
+    const Outcome followed = download(site_.url(nine));
+    ASSERT_TRUE(followed.has_value()) << followed.error();
+    // Named from the link, not from where it led.
+    EXPECT_EQ(*followed, saved_path("0.pdf"));
+    EXPECT_EQ(read_file(*followed), "%PDF-redirected");
+
+    const Outcome refused = download(site_.url(ten));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(),
+              "error following redirect for url (" + site_.url("/ten/9") + "): too many redirects");
+    EXPECT_EQ(site_.requests().size(), 10u + 10u);
+    EXPECT_EQ(site_.requests().back().target, "/ten/9");
+}
+
+TEST_F(DownloadPdf, FailuresAfterARedirectNameTheAddressConcerned)
+{
+    const std::string refusing = "http://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/gone.pdf";
+    site_.serve("/to-ftp", HttpResponse::redirect("ftp://127.0.0.1/a.pdf"));
+    site_.serve("/to-closed", HttpResponse::redirect(refusing));
+    const struct {
+        std::string path;
+        std::string text_start;
+    } cases[] = {
+        {"/to-ftp", "error following redirect for url (" + site_.url("/to-ftp") + "): URL scheme is not allowed"},
+        {"/to-closed", "error sending request for url (" + refusing + "): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = download(site_.url(c.path));
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_TRUE(outcome.error().starts_with(c.text_start)) << outcome.error();
+    }
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, UrlsThatAreNotAbsoluteHttpAreRefusedBeforeAnyRequest)
+{
+    const std::string ftp = "ftp://127.0.0.1:" + std::to_string(site_.port()) + "/a.pdf";
+    const struct {
+        std::string url;
+        std::string text;
+    } cases[] = {
+        {"files/a.pdf", "builder error: relative URL without a base"},
+        {"", "builder error: relative URL without a base"},
+        {ftp, "builder error for url (" + ftp + "): URL scheme is not allowed"},
+        {"file:///etc/passwd", "builder error for url (file:///etc/passwd): URL scheme is not allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const Outcome outcome = download(c.url);
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), c.text);
+    }
+    EXPECT_EQ(site_.connection_count(), 0u);
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, RefusedConnectionIsASendingError)
+{
+    const std::string url = "http://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/a.pdf";
+    const Outcome outcome = download(url);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_TRUE(outcome.error().starts_with("error sending request for url (" + url + "): ")) << outcome.error();
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, BodyCutOffHalfWayLeavesNoFile)
+{
+    HttpResponse cut = HttpResponse::pdf(binary_body(64 * 1024));
+    cut.cut_after = 32 * 1024;
+    site_.serve("/cut.pdf", cut);
+
+    const Outcome outcome = download(site_.url("/cut.pdf"));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_TRUE(outcome.error().starts_with("request or response body error: ")) << outcome.error();
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, BodyAnnouncedOverTwoGibibytesFailsBeforeItIsHeld)
+{
+    HttpResponse huge = HttpResponse::pdf("%PDF");
+    huge.headers.emplace_back("Content-Length", "3000000000");
+    site_.serve("/huge.pdf", huge);
+
+    const Outcome outcome = download(site_.url("/huge.pdf"));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "request or response body error: the body is larger than 2 GiB");
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, SameLinkTwiceMakesTwoFiles)
+{
+    site_.serve("/a.pdf", HttpResponse::pdf("%PDF-twice"));
+    const Outcome first = download(site_.url("/a.pdf"));
+    const Outcome second = download(site_.url("/a.pdf"));
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    EXPECT_EQ(*first, saved_path("a.pdf"));
+    EXPECT_EQ(*second, saved_path("a_1.pdf"));
+    EXPECT_TRUE(app::downloaded_files().contains(*first));
+    EXPECT_TRUE(app::downloaded_files().contains(*second));
+    EXPECT_EQ(read_file(*second), "%PDF-twice");
+}
+
+// 64 downloads of one link from a server that will not answer any of them until all 64
+// requests are in, then trickles each body: they can only finish if they all run at once.
+TEST_F(DownloadPdf, SixtyFourSlowDownloadsOfOneLinkProgressTogether)
+{
+    constexpr int kCount = 64;
+    std::mutex sent_mutex;
+    std::multiset<std::string> sent;
+    std::atomic<unsigned> serial{0};
+    site_.route("/same.pdf", [&](const HttpRequest&) {
+        if (!site_.wait_for_requests(kCount, kDeadline))
+            return HttpResponse::text(503, "not all downloads arrived together\n");
+        HttpResponse slow = HttpResponse::pdf(binary_body(8 * 1024, serial++));
+        slow.chunk_bytes = 2 * 1024;
+        slow.chunk_delay = std::chrono::milliseconds(20);
+        std::lock_guard lock(sent_mutex);
+        sent.insert(slow.body);
+        return slow;
+    });
+
+    std::vector<std::future<Outcome>> answers;
+    for (int i = 0; i < kCount; ++i) {
+        auto promise = std::make_shared<std::promise<Outcome>>();
+        answers.push_back(promise->get_future());
+        app::download_pdf(site_.url("/same.pdf"), [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+
+    std::set<std::string> paths;
+    std::multiset<std::string> saved;
+    for (auto& answer : answers) {
+        ASSERT_EQ(answer.wait_for(kDeadline), std::future_status::ready);
+        const Outcome outcome = answer.get();
+        ASSERT_TRUE(outcome.has_value()) << outcome.error();
+        paths.insert(*outcome);
+        saved.insert(read_file(*outcome));
+    }
+    std::set<std::string> expected_names = {"same.pdf"};
+    for (int i = 1; i < kCount; ++i)
+        expected_names.insert("same_" + std::to_string(i) + ".pdf");
+    EXPECT_EQ(paths.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(names_in(downloads_), expected_names);
+    EXPECT_EQ(saved, sent);
+}
+
+TEST_F(DownloadPdf, DecodedNulInTheNameFailsAtCreation)
+{
+    site_.serve("/a%00b.pdf", HttpResponse::pdf("%PDF"));
+    const Outcome outcome = download(site_.url("/a%00b.pdf"));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "file name contains a NUL byte");
+    EXPECT_EQ(site_.requests().size(), 1u);
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+TEST_F(DownloadPdf, DownloadsFolderComesFromTheSettingOrHome)
+{
+    site_.serve("/a.pdf", HttpResponse::pdf("%PDF"));
+
+    // No download entry in user-dirs.dirs: the usual folder in the home.
+    fs::remove(root_.path() / "config" / "user-dirs.dirs");
+    fs::create_directories(root_.path() / "home" / "Downloads");
+    const Outcome in_home = download(site_.url("/a.pdf"));
+    ASSERT_TRUE(in_home.has_value()) << in_home.error();
+    EXPECT_EQ(*in_home, (root_.path() / "home" / "Downloads" / "a.pdf").string());
+
+    // Neither a setting nor a home: the body is fetched, then the call fails.
+    env_.unset("HOME");
+    env_.unset("XDG_CONFIG_HOME");
+    const Outcome nowhere = download(site_.url("/a.pdf"));
+    ASSERT_FALSE(nowhere.has_value());
+    EXPECT_EQ(nowhere.error(), "无法找到下载目录");
+    EXPECT_EQ(site_.requests().size(), 2u);
+}
+
+TEST_F(DownloadPdf, FolderThatDoesNotExistGivesTheSystemText)
+{
+    fs::remove(downloads_);
+    site_.serve("/a.pdf", HttpResponse::pdf("%PDF"));
+    const Outcome outcome = download(site_.url("/a.pdf"));
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "No such file or directory (os error 2)");
+}
+
+// A write that fails half-way must not leave the partial file behind.
+TEST_F(DownloadPdf, FailedWriteRemovesThePartialFile)
+{
+    site_.serve("/big.pdf", HttpResponse::pdf(binary_body(256 * 1024)));
+
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const Outcome outcome = download(site_.url("/big.pdf"));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), "File too large (os error 27)");
+    EXPECT_TRUE(names_in(downloads_).empty());
+    EXPECT_FALSE(app::downloaded_files().contains(saved_path("big.pdf")));
+}
+
+}  // namespace

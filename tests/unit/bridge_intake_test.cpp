@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/bridge_intake.h"
+
+namespace {
+
+// A request carrier call with every header right; each case spoils one thing.
+struct RequestFixture {
+    std::string method = "POST";
+    std::string path = "/download_pdf";
+    std::map<std::string, std::string> headers{{"quorlinth-invoke-key", "k"},
+                                               {"origin", "http://127.0.0.5"},
+                                               {"quorlinth-callback", "1"},
+                                               {"quorlinth-error", "2"},
+                                               {"content-type", "application/json"}};
+    std::string body = R"({"url":"http://x/a.pdf"})";
+    bool alive = true;
+
+    std::expected<platform::PageCall, platform::IntakeFailure> read() const
+    {
+        platform::BridgeRequest request;
+        request.method = method;
+        request.path = path;
+        request.header = [this](std::string_view name) -> std::optional<std::string> {
+            std::string lower(name);
+            for (auto& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const auto found = headers.find(lower);
+            return found == headers.end() ? std::nullopt : std::optional(found->second);
+        };
+        request.body = {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+        request.web_view_alive = alive;
+        return platform::read_bridge_request(request);
+    }
+};
+
+TEST(BridgeIntake, ReadsAWellFormedRequest)
+{
+    RequestFixture fixture;
+    fixture.path = "/plugin%3Aevent%7Clisten";
+    const auto call = fixture.read();
+    ASSERT_TRUE(call.has_value()) << call.error().text;
+    EXPECT_EQ(call->command, "plugin:event|listen");
+    EXPECT_EQ(call->caller_address, "http://127.0.0.5/");
+    EXPECT_EQ(call->callback, 1u);
+    EXPECT_EQ(call->error, 2u);
+    EXPECT_EQ(std::get<nlohmann::json>(call->payload)["url"], "http://x/a.pdf");
+}
+
+TEST(BridgeIntake, RefusesInTheOrderOfItsChecks)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RequestFixture&)> spoil;
+        unsigned status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"method", [](auto& f) { f.method = "GET"; }, 405, "only POST and OPTIONS are allowed"},
+        {"view gone", [](auto& f) { f.alive = false; f.headers.clear(); }, 500, "failed to acquire webview reference"},
+        {"no key", [](auto& f) { f.headers.erase("quorlinth-invoke-key"); f.headers.erase("origin"); }, 400,
+         "missing Quorlinth-Invoke-Key header"},
+        {"no origin", [](auto& f) { f.headers.erase("origin"); }, 400, "missing Origin header"},
+        {"origin not text", [](auto& f) { f.headers["origin"] = "http://\xE4\xB8\xAD"; }, 400,
+         "Origin header value must be a string"},
+        {"origin null", [](auto& f) { f.headers["origin"] = "null"; }, 400, "Origin header is not a valid URL"},
+        {"no callback", [](auto& f) { f.headers.erase("quorlinth-callback"); }, 400, "missing Quorlinth-Callback header"},
+        {"callback not a number", [](auto& f) { f.headers["quorlinth-callback"] = "x1"; }, 400,
+         "Quorlinth-Callback header value must be a numeric string"},
+        {"no error id", [](auto& f) { f.headers.erase("quorlinth-error"); }, 400, "missing Quorlinth-Error header"},
+        {"content type", [](auto& f) { f.headers["content-type"] = "text/plain"; }, 400,
+         "content type text/plain is not implemented"},
+    };
+    for (const auto& c : cases) {
+        RequestFixture fixture;
+        c.spoil(fixture);
+        const auto call = fixture.read();
+        ASSERT_FALSE(call.has_value()) << c.name;
+        EXPECT_EQ(call.error().status, c.status) << c.name;
+        EXPECT_EQ(call.error().text, c.text) << c.name;
+    }
+}
+
+TEST(BridgeIntake, TakesBodiesByContentType)
+{
+    RequestFixture bytes;
+    bytes.headers["content-type"] = "application/octet-stream";
+    bytes.body = "\x01\x02";
+    const auto raw = bytes.read();
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(raw->payload), (std::vector<std::uint8_t>{1, 2}));
+
+    RequestFixture broken;
+    broken.body = "{\"url\":";
+    const auto failed = broken.read();
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_NE(failed.error().text.find("parse error"), std::string::npos) << failed.error().text;
+}
+
+TEST(BridgeIntake, ReadsMessagesAndReportsWhatDoesNotParse)
+{
+    const auto call = platform::read_bridge_message(
+        R"({"cmd":"open_file","callback":3,"error":4,"payload":{"path":"/x"},"invokeKey":"k","options":{"headers":{"a":"b"}}})",
+        "https://site.example/page");
+    ASSERT_TRUE(call.has_value()) << call.error();
+    EXPECT_EQ(call->command, "open_file");
+    EXPECT_EQ(call->caller_address, "https://site.example/page");
+    EXPECT_EQ(call->headers.at("a"), "b");
+
+    EXPECT_FALSE(platform::read_bridge_message("not json", "").has_value());
+    EXPECT_EQ(platform::read_bridge_message(R"({"callback":1,"error":2,"invokeKey":"k"})", "").error(),
+              "missing field `cmd`");
+}
+
+}  // namespace

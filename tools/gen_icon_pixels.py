@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the default window icon's pixels as a C++ constant.
+
+Reads the first image of an ICO file (16 x 16, stored as an 8-bit RGBA PNG), decodes it
+to 1,024 bytes, red, green, blue, alpha per pixel, rows from the top, and writes a
+source that defines context::kDefaultWindowIconPixels. Standard library only, so the
+build needs no image library.
+
+Usage: gen_icon_pixels.py --ico icons/icon.ico --output default_window_icon_pixels.cpp
+"""
+
+from __future__ import annotations
+
+import argparse
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+SIDE = 16
+CHANNELS = 4
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+class IconError(Exception):
+    pass
+
+
+def first_ico_image(ico: bytes) -> bytes:
+    """The bytes of the ICO directory's first image, after checking its stated size."""
+    if len(ico) < 6:
+        raise IconError("ICO file too short for its header")
+    reserved, kind, count = struct.unpack_from("<HHH", ico, 0)
+    if reserved != 0 or kind != 1 or count == 0:
+        raise IconError(f"not an icon file with images (type {kind}, {count} images)")
+    if len(ico) < 6 + 16:
+        raise IconError("ICO file too short for its directory")
+    width, height, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", ico, 6)
+    if (width, height) != (SIDE, SIDE):
+        raise IconError(f"first icon image is {width}x{height}, want {SIDE}x{SIDE}")
+    if offset + size > len(ico):
+        raise IconError("first icon image runs past the end of the file")
+    return ico[offset:offset + size]
+
+
+def png_chunks(png: bytes):
+    if not png.startswith(PNG_SIGNATURE):
+        raise IconError("first icon image is not a PNG image")
+    pos = len(PNG_SIGNATURE)
+    while pos + 12 <= len(png):
+        (length,) = struct.unpack_from(">I", png, pos)
+        end = pos + 12 + length
+        if end > len(png):
+            raise IconError("PNG chunk runs past the end of the image")
+        kind, data = png[pos + 4:pos + 8], png[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack_from(">I", png, pos + 8 + length)
+        if zlib.crc32(kind + data) != crc:
+            raise IconError(f"bad CRC in PNG chunk {kind!r}")
+        yield kind, data
+        if kind == b"IEND":
+            return
+        pos = end
+    raise IconError("PNG image has no IEND chunk")
+
+
+def paeth(a: int, b: int, c: int) -> int:
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def unfilter(raw: bytes, width: int, height: int) -> bytes:
+    """Undoes the per-row filters (none, sub, up, average, Paeth) of 8-bit RGBA rows."""
+    stride = width * CHANNELS
+    if len(raw) != height * (stride + 1):
+        raise IconError(f"PNG data holds {len(raw)} bytes, want {height * (stride + 1)}")
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            left = row[x - CHANNELS] if x >= CHANNELS else 0
+            up = previous[x]
+            up_left = previous[x - CHANNELS] if x >= CHANNELS else 0
+            if kind == 0:
+                predictor = 0
+            elif kind == 1:
+                predictor = left
+            elif kind == 2:
+                predictor = up
+            elif kind == 3:
+                predictor = (left + up) // 2
+            elif kind == 4:
+                predictor = paeth(left, up, up_left)
+            else:
+                raise IconError(f"PNG row {y} has unknown filter type {kind}")
+            row[x] = (row[x] + predictor) & 0xFF
+        out += row
+        previous = row
+    return bytes(out)
+
+
+def decode_rgba(png: bytes) -> tuple[int, int, bytes]:
+    header, idat = None, bytearray()
+    for kind, data in png_chunks(png):
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", data)
+        elif kind == b"IDAT":
+            idat += data
+    if header is None:
+        raise IconError("PNG image has no IHDR chunk")
+    width, height, depth, colour, compression, filtering, interlace = header
+    if (depth, colour, compression, filtering, interlace) != (8, 6, 0, 0, 0):
+        raise IconError(f"PNG image is depth {depth}, colour type {colour}, interlace {interlace}; "
+                        "want 8-bit RGBA (colour type 6), not interlaced")
+    try:
+        raw = zlib.decompress(bytes(idat))
+    except zlib.error as error:
+        raise IconError(f"PNG image data does not inflate: {error}") from error
+    return width, height, unfilter(raw, width, height)
+
+
+def cpp_source(pixels: bytes, ico_name: str) -> str:
+    rows = []
+    for start in range(0, len(pixels), SIDE):
+        rows.append("    " + ", ".join(f"0x{b:02x}" for b in pixels[start:start + SIDE]) + ",")
+    body = "\n".join(rows)
+    return (f"// Generated by tools/gen_icon_pixels.py from {ico_name}; do not edit.\n"
+            "#include \"context/default_window_icon_pixels.h\"\n\n"
+            "namespace context {\n\n"
+            f"constinit const std::array<std::uint8_t, {len(pixels)}> kDefaultWindowIconPixels = {{\n"
+            f"{body}\n"
+            "};\n\n"
+            "}  // namespace context\n")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description="Writes the default window icon's pixels as C++.")
+    parser.add_argument("--ico", type=Path, required=True)
+    parser.add_argument("--output", type=Path, required=True)
+    args = parser.parse_args()
+    try:
+        width, height, pixels = decode_rgba(first_ico_image(args.ico.read_bytes()))
+        if (width, height) != (SIDE, SIDE):
+            raise IconError(f"first icon image decodes to {width}x{height}, want {SIDE}x{SIDE}")
+    except (OSError, IconError) as error:
+        print(f"gen_icon_pixels.py: {args.ico}: {error}", file=sys.stderr)
+        return 1
+    source = cpp_source(pixels, args.ico.name)
+    # Leave an unchanged file alone so its object is not rebuilt.
+    if not args.output.exists() or args.output.read_text() != source:
+        args.output.parent.mkdir(parents=True, exist_ok=True)
+        args.output.write_text(source)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
