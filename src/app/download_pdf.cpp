@@ -1,5 +1,7 @@
 #include "app/download_pdf.h"
 
+#include <memory>
+
 #include <glib.h>
 
 #include "app/download_naming.h"
@@ -24,7 +26,7 @@ std::string as_utf8(const std::string& path)
 
 std::expected<void, std::string> write_whole(platform::UniqueFd& file, const platform::HttpBody& body)
 {
-    if (auto written = platform::write_all(file.get(), body); !written)
+    if (auto written = platform::write_all(file.get(), body.bytes()); !written)
         return written;
     return file.close();
 }
@@ -58,7 +60,11 @@ void download_pdf(std::string url, DownloadDone done)
     platform::http_get(std::move(url), [url = std::move(url_for_name), done = std::move(done)](
                                            platform::HttpOutcome fetched) mutable {
         // The engine thread only hands over; the disk work must not stall other transfers.
-        platform::spawn_task([url = std::move(url), fetched = std::move(fetched), done = std::move(done)]() mutable {
+        // (Shared only because a task must be copyable; the body itself is never copied.)
+        auto shared = std::make_shared<platform::HttpOutcome>(std::move(fetched));
+        platform::spawn_task([url = std::move(url), shared, done = std::move(done)]() mutable {
+            platform::HttpOutcome fetched = std::move(*shared);
+            shared.reset();
             if (!fetched) {
                 done(std::unexpected(std::move(fetched.error())));
                 return;

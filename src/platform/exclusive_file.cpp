@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include "util/format.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "util/format.h"
 
 namespace platform {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include "util/format.h"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <pthread.h>
 
 #include "platform/http_status.h"
+#include "util/format.h"
 
 namespace platform {
 namespace {
@@ -140,7 +140,7 @@ private:
         try {
             return transfer.header_line(line) ? line.size() : 0;
         } catch (...) {
-            transfer.failure_ = "request or response body error: out of memory";
+            transfer.failure_ = out_of_memory_text();
             return 0;
         }
     }
@@ -180,8 +180,10 @@ private:
             return false;
         }
         // One buffer sized once: the body is never held twice.
-        if (length > 0)
-            body_.reserve(static_cast<std::size_t>(length));
+        if (length > 0 && !body_.reserve(static_cast<std::size_t>(length))) {
+            failure_ = out_of_memory_text();
+            return false;
+        }
         return true;
     }
 
@@ -193,17 +195,15 @@ private:
             transfer.failure_ = too_large_text();
             return 0;
         }
-        try {
-            const auto* first = reinterpret_cast<const std::byte*>(data);
-            transfer.body_.insert(transfer.body_.end(), first, first + bytes);
-        } catch (...) {
-            transfer.failure_ = "request or response body error: out of memory";
+        if (!transfer.body_.append({reinterpret_cast<const std::byte*>(data), bytes})) {
+            transfer.failure_ = out_of_memory_text();
             return 0;
         }
         return bytes;
     }
 
     static std::string too_large_text() { return "request or response body error: the body is larger than 2 GiB"; }
+    static std::string out_of_memory_text() { return "request or response body error: out of memory"; }
 
     std::string url_text_;
     HttpDone done_;

@@ -2,17 +2,17 @@
 // One-shot HTTP GETs on libcurl, all driven by one engine thread so that any number of
 // slow transfers progress together without holding a worker thread each.
 
-#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/byte_buffer.h"
 
 namespace platform {
 
-using HttpBody = std::vector<std::byte>;
+using HttpBody = ByteBuffer;
 
 // The whole body of a 2xx answer, or the failure worded as users see it:
 //   "builder error: relative URL without a base"

@@ -2,6 +2,7 @@
 
 #include "util/format.h"
 
+
 namespace platform {
 namespace {
 

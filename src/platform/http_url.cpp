@@ -1,13 +1,13 @@
 // How the HTTP client reads the URL text it is given, before any request is made.
 
 #include <cctype>
-#include "util/format.h"
 #include <memory>
 #include <optional>
 
 #include <curl/curl.h>
 
 #include "platform/http_client.h"
+#include "util/format.h"
 
 namespace platform {
 namespace {

@@ -110,6 +110,17 @@ TEST_F(DownloadPdf, SavesTheBodyByteForByteAndAnswersItsPath)
     EXPECT_EQ(request.header("Cookie"), std::nullopt);
 }
 
+TEST_F(DownloadPdf, BodyOfUnknownLengthIsReadToTheEnd)
+{
+    // No Content-Length: the buffer has to grow many times on the way.
+    HttpResponse unknown = HttpResponse::pdf(binary_body(3 * 1024 * 1024 + 17));
+    unknown.send_content_length = false;
+    site_.serve("/stream.pdf", unknown);
+    const Outcome outcome = download(site_.url("/stream.pdf"));
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(read_file(*outcome), unknown.body);
+}
+
 TEST_F(DownloadPdf, EmptyBodyMakesAnEmptyFile)
 {
     site_.serve("/empty.pdf", HttpResponse::pdf(""));

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include "util/format.h"
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -13,6 +12,8 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "util/format.h"
 
 namespace test_support {
 namespace {
@@ -323,7 +324,7 @@ void HttpFixture::answer(int fd, const HttpRequest& request, const HttpResponse&
         has_length = has_length || same_letters(name, "Content-Length");
         head += util::format("{}: {}\r\n", name, value);
     }
-    if (!has_length)
+    if (!has_length && response.send_content_length)
         head += util::format("Content-Length: {}\r\n", body.size());
     head += "Connection: close\r\n\r\n";
     if (!send_all(fd, head) || request.method == "HEAD")

@@ -46,7 +46,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 200;
-    // Sent as given. Content-Length is added unless present; "Connection: close" always is.
+    // Sent as given. Content-Length is added unless present (or turned off below);
+    // "Connection: close" always is.
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     // When set, sent instead of `body`: large bodies shared between answers, never copied.
@@ -60,6 +61,8 @@ struct HttpResponse {
     std::optional<std::size_t> cut_after;
     // Read the request, then close the connection without any answer.
     bool close_without_answer = false;
+    // False: no Content-Length is sent and the body ends when the connection closes.
+    bool send_content_length = true;
 
     std::string_view content() const { return shared_body ? std::string_view(*shared_body) : body; }
 

@@ -1,0 +1,163 @@
+// Page calls through the real bridge: answers, refusals, carriers and the invoke key.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/window_builder.h"
+#include "support/app_harness.h"
+#include "support/http_fixture.h"
+
+namespace {
+
+using namespace test_support;
+using nlohmann::json;
+
+// Settles a call in the page and reports {ok: value} or {err: reason}.
+std::string settle(const std::string& call)
+{
+    return "try { return {ok: await " + call + "}; } catch (e) { return {err: String(e)}; }";
+}
+
+class Bridge : public testing::Test {
+protected:
+    void open(const std::string& path, HttpResponse page)
+    {
+        site.serve(path, std::move(page));
+        harness.emplace(AppHarness::Options{.service_address = site.url(path)});
+        ASSERT_TRUE(harness->wait_for_url(*harness->window(), site.url(path)));
+    }
+    std::expected<json, std::string> run(const std::string& body) { return harness->evaluate(*harness->window(), body); }
+
+    UserFolders folders;
+    HttpFixture site{own_loopback_address(), 80};
+    std::optional<AppHarness> harness;
+};
+
+TEST_F(Bridge, AnswersAnAdmittedPageOfTheSite)
+{
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const std::pair<std::string, json> cases[] = {
+        {"__HOST__.core.invoke('download_pdf', {})",
+         {{"err", "invalid args `url` for command `download_pdf`: command download_pdf missing required key url"}}},
+        {"__HOST__.core.invoke('open_file', {path: 5})",
+         {{"err", "invalid args `path` for command `open_file`: invalid type: integer `5`, expected a string"}}},
+        {"__HOST__.core.invoke('Download_pdf', {url: 'x'})", {{"err", "Command Download_pdf not found"}}},
+        {"__HOST__.core.invoke('download_pdf ', {url: 'x'})", {{"err", "Command download_pdf  not found"}}},
+        {"__HOST__.core.invoke('open_file', {path: '/etc/passwd'})", {{"err", nullptr}}},  // refused: any text
+        {"__HOST__.core.invoke('plugin:window|center')", {{"err", "Command plugin:window|center not allowed by ACL"}}},
+        {"__HOST__.core.invoke('plugin:shell|execute')", {{"err", "Command plugin:shell|execute not allowed by ACL"}}},
+        {"__HOST__.core.invoke('plugin:tray|new')", {{"err", "plugin tray not found"}}},
+    };
+    for (const auto& [call, expected] : cases) {
+        const auto answer = run(settle(call));
+        ASSERT_TRUE(answer.has_value()) << call << ": " << answer.error();
+        if (expected["err"].is_null())
+            EXPECT_TRUE(answer->contains("err")) << call << " answered " << answer->dump();
+        else
+            EXPECT_EQ(*answer, expected) << call;
+    }
+}
+
+TEST_F(Bridge, AnswersCallsInTheOrderTheyFinish)
+{
+    site.route("/slow.pdf", [](const HttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        return HttpResponse::pdf("%PDF-slow");
+    });
+    site.serve("/fast.pdf", HttpResponse::pdf("%PDF-fast"));
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto order = run(R"(
+        const done = [];
+        const slow = __HOST__.core.invoke('download_pdf', {url: location.origin + '/slow.pdf'}).then(p => done.push(p));
+        const fast = __HOST__.core.invoke('download_pdf', {url: location.origin + '/fast.pdf'}).then(p => done.push(p));
+        await Promise.all([slow, fast]);
+        return done;)");
+    ASSERT_TRUE(order.has_value()) << order.error();
+    ASSERT_EQ(order->size(), 2u);
+    EXPECT_EQ((*order)[0], (folders.downloads() / "fast.pdf").string());
+    EXPECT_EQ((*order)[1], (folders.downloads() / "slow.pdf").string());
+}
+
+TEST_F(Bridge, GivesNothingToACallWithAWrongInvokeKey)
+{
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto answer = run(R"(
+        const call = fetch('ipc://localhost/download_pdf', {method: 'POST', body: '{"url":"x"}', headers: {
+            'Content-Type': 'application/json', 'Quorlinth-Invoke-Key': 'aaaaaaaaaaaaaaaaaaaa',
+            'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'}}).then(r => r.text(), e => 'failed: ' + e);
+        const timeout = new Promise(resolve => setTimeout(() => resolve('no answer'), 1500));
+        return await Promise.race([call, timeout]);)");
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, "no answer");
+}
+
+TEST_F(Bridge, RefusesOtherMethodsOnTheRequestCarrier)
+{
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto answer = run(R"(
+        const response = await fetch('ipc://localhost/download_pdf', {method: 'PUT', body: '{}'});
+        return [response.status, await response.text()];)");
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json::array({405, "only POST and OPTIONS are allowed"}));
+}
+
+TEST_F(Bridge, FallsBackToMessagesWhereThePageForbidsTheRequest)
+{
+    auto page = HttpResponse::html("<!DOCTYPE html><p>strict</p>");
+    page.headers.push_back({"Content-Security-Policy", "connect-src 'none'"});
+    open("/strict", std::move(page));
+    const auto first = run(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(*first, json({{"err", "Command Download_pdf not found"}}));
+    const auto second = run(settle("__HOST__.core.invoke('plugin:window|center')"));
+    ASSERT_TRUE(second.has_value()) << second.error();
+    EXPECT_EQ(*second, json({{"err", "Command plugin:window|center not allowed by ACL"}}));
+}
+
+TEST_F(Bridge, TreatsTheStartPageAsLocal)
+{
+    // The site takes its time, so the start page stays the window's document meanwhile.
+    site.route("/later", [](const HttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        return HttpResponse::html("<!DOCTYPE html><p>later</p>");
+    });
+    harness.emplace(AppHarness::Options{.service_address = site.url("/later")});
+    auto window = harness->window();
+    ASSERT_TRUE(harness->wait_until([&] { return harness->current_url(*window) == "app://localhost/index.html"; }));
+    ASSERT_TRUE(harness->wait_for_console("页面加载完成"));
+    const auto answer = run(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json({{"err", "Command Download_pdf not found"}}));
+    EXPECT_EQ(harness->current_url(*window), "app://localhost/index.html");
+}
+
+TEST_F(Bridge, AdmitsOwnCommandsOnlyInTheMainWindow)
+{
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    auto other = platform::WindowBuilder(harness->application(), "other", site.url("/")).build();
+    ASSERT_TRUE(other.has_value()) << other.error();
+    ASSERT_TRUE(harness->wait_for_url(**other, site.url("/")));
+    const auto own = harness->evaluate(**other, settle("__HOST__.core.invoke('download_pdf', {url: 'x'})"));
+    ASSERT_TRUE(own.has_value()) << own.error();
+    EXPECT_EQ(*own, json({{"err", "Command download_pdf not allowed by ACL"}}));
+    // Group commands are granted to every window.
+    const auto group = harness->evaluate(**other, settle("__HOST__.core.invoke('plugin:tray|new')"));
+    ASSERT_TRUE(group.has_value()) << group.error();
+    EXPECT_EQ(*group, json({{"err", "plugin tray not found"}}));
+}
+
+TEST_F(Bridge, RefusesADocumentWithoutAWebOrigin)
+{
+    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto page = folders.root() / "local.html";
+    std::ofstream(page) << "<!DOCTYPE html><p>local file</p>";
+    webkit_web_view_load_uri(harness->window()->web_view(), ("file://" + page.string()).c_str());
+    ASSERT_TRUE(harness->wait_for_url(*harness->window(), "file://" + page.string()));
+    const auto answer = run(settle("__HOST__.core.invoke('download_pdf', {url: 'x'})"));
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json({{"err", "Origin header is not a valid URL"}}));
+}
+
+}  // namespace
