@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBodyBytes = std::size_t{256} << 20;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Kibibytes from /proc/self/status: "VmRSS" now, "VmHWM" the peak since the last reset.
 long status_kib(const std::string& field)
@@ -59,6 +59,12 @@ std::shared_ptr<const std::string> make_body()
     }
     std::memcpy(body->data(), "%PDF-1.7", 8);
     return body;
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
 }
 
 double seconds_since(Clock::time_point start)
@@ -131,8 +137,8 @@ int main()
     site.serve("/big.pdf", document);
     const std::string url = site.url("/big.pdf");
 
-    double best_curl = 1e9;
-    double best_ours = 1e9;
+    std::vector<double> curl_times;
+    std::vector<double> our_times;
     long worst_peak_kib = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double curl = curl_seconds(url, root.path() / "curl.pdf");
@@ -141,18 +147,24 @@ int main()
             std::fprintf(stderr, "round %d failed\n", round);
             return 1;
         }
-        best_curl = std::min(best_curl, curl);
-        best_ours = std::min(best_ours, ours.seconds);
+        curl_times.push_back(curl);
+        our_times.push_back(ours.seconds);
         worst_peak_kib = std::max(worst_peak_kib, ours.peak_above_baseline_kib);
         std::printf("round %d: curl %.3f s, download_pdf %.3f s, peak +%.1f MiB\n", round, curl, ours.seconds,
                     ours.peak_above_baseline_kib / 1024.0);
     }
 
     const double mib = static_cast<double>(kBodyBytes) / (1 << 20);
-    const double throughput_ratio = best_curl / best_ours;
     const double memory_ratio = worst_peak_kib * 1024.0 / static_cast<double>(kBodyBytes);
-    std::printf("download 256 MiB   curl -o %.0f MiB/s   download_pdf %.0f MiB/s   throughput %.2fx curl (goal >= 0.90x)\n",
-                mib / best_curl, mib / best_ours, throughput_ratio);
+    const double curl_median = median(curl_times);
+    const double our_median = median(our_times);
+    const double curl_best = std::ranges::min(curl_times);
+    const double our_best = std::ranges::min(our_times);
+    std::printf("download 256 MiB, median of %d   curl -o %.0f MiB/s   download_pdf %.0f MiB/s   "
+                "throughput %.2fx curl (goal >= 0.90x)\n",
+                kRounds, mib / curl_median, mib / our_median, curl_median / our_median);
+    std::printf("download 256 MiB, best of %d     curl -o %.0f MiB/s   download_pdf %.0f MiB/s   throughput %.2fx curl\n",
+                kRounds, mib / curl_best, mib / our_best, curl_best / our_best);
     std::printf("peak memory above baseline %.1f MiB   %.2fx the body (goal <= 1.10x)\n", worst_peak_kib / 1024.0,
                 memory_ratio);
     return 0;

@@ -24,6 +24,11 @@ std::expected<AppContext, std::string> build_app_context(AssetTable table)
         return std::unexpected("constant result is an error: " + resolved.error());
     access_control::AccessAuthority authority(std::move(manifests), std::move(*resolved));
 
+    // The page API switch decides whether web views get __HOST__ at all.
+    std::optional<GlobalPageScripts> scripts;
+    if (config.global_page_api)
+        scripts = global_page_scripts();
+
     return AppContext{
         .config = std::move(config),
         .assets = std::move(assets),
@@ -31,7 +36,7 @@ std::expected<AppContext, std::string> build_app_context(AssetTable table)
         .application_icon = std::nullopt,
         .product = std::move(product),
         .access_authority = std::move(authority),
-        .global_page_scripts = global_page_scripts(),
+        .global_page_scripts = scripts,
     };
 }
 

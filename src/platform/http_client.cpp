@@ -53,7 +53,6 @@ public:
         CURL* e = easy_.get();
         const bool ok =
             curl_easy_setopt(e, CURLOPT_URL, requesting_.c_str()) == CURLE_OK &&
-            curl_easy_setopt(e, CURLOPT_PRIVATE, this) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
@@ -85,8 +84,6 @@ public:
         auto done = std::move(done_);
         done(std::move(outcome));
     }
-
-    CURL* easy() const { return easy_.get(); }
 
 private:
     HttpOutcome outcome_of(CURLcode result)

@@ -90,6 +90,11 @@ constexpr const char* kConsoleCapture = R"JS(
 
 }  // namespace
 
+std::unique_ptr<context::Assets> start_page_pointed_at(std::unique_ptr<context::Assets> real, std::string address)
+{
+    return std::make_unique<StartPagePointedAt>(std::move(real), std::move(address));
+}
+
 UserFolders::UserFolders() : owned_(std::in_place), root_(owned_->path())
 {
     prepare_root(root_);
@@ -118,7 +123,7 @@ AppHarness::AppHarness(Options options)
         throw std::runtime_error("context: " + built.error());
     context::AppContext context = std::move(*built);
     if (!options.service_address.empty())
-        context.assets = std::make_unique<StartPagePointedAt>(std::move(context.assets), options.service_address);
+        context.assets = start_page_pointed_at(std::move(context.assets), options.service_address);
 
     platform::ApplicationBuilder builder;
     builder.add_group(platform::make_shell_group());

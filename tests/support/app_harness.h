@@ -47,6 +47,9 @@ private:
     std::filesystem::path root_;
 };
 
+// The packaged start page, sent on to `address` instead of the service's site.
+std::unique_ptr<context::Assets> start_page_pointed_at(std::unique_ptr<context::Assets> real, std::string address);
+
 // A loopback address of this process alone, so that tests serving port 80 never collide.
 std::string own_loopback_address();
 

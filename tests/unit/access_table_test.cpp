@@ -166,8 +166,9 @@ TEST(AccessTable, admits_each_caller_through_the_patterns_that_match_it)
         for (const char* window : {"main", "popup-1"}) {
             const auto grants = find_grants(table(), c.command, window, "any-view", origin);
             EXPECT_EQ(grants ? origin_codes(*grants) : "", c.expected) << c.command << " from " << c.address;
-            if (grants)
-                EXPECT_FALSE(grants->empty());
+            if (grants) {
+                EXPECT_FALSE(grants->empty());  // "nothing" is never an empty list
+            }
         }
     }
 }
@@ -233,6 +234,12 @@ TEST_F(AccessFindGrants, lets_a_matching_denial_win_whatever_the_labels)
               (std::vector<std::uint64_t>{1, 4}));
 }
 
+// Debian's interpreter when there is one: a version manager's wrapper is slow to start.
+std::string python()
+{
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
 // The generator stops the build on a table it cannot resolve, naming what is wrong.
 TEST(AccessGenerator, refuses_references_to_nothing_and_commands_named_twice)
 {
@@ -267,7 +274,7 @@ TEST(AccessGenerator, refuses_references_to_nothing_and_commands_named_twice)
         const auto output = folder / "out.cpp";
         const auto log = folder / "log.txt";
         std::filesystem::remove(output);
-        const std::string command = "python3 " + (source / "tools/gen_access.py").string() + " --groups " + c.groups +
+        const std::string command = python() + " " + (source / "tools/gen_access.py").string() + " --groups " + c.groups +
                                     " --app-config " + app + " --capability " + capability +
                                     " --service-address-file " + address + " --output " + output.string() + " 2>" +
                                     log.string();

@@ -50,8 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Credentials, AccessUrlPatternMatch, testing::Values(
     MatchCase{"https://alice@example.com/*", "https://alice@example.com/x", true},
     MatchCase{"https://alice@example.com/*", "https://bob@example.com/x", false},
     MatchCase{"https://alice@example.com/*", "https://example.com/x", false},
-    MatchCase{"https://alice:secret@example.com/*", "https://alice:secret@example.com/", true},
-    MatchCase{"https://alice:secret@example.com/*", "https://alice:other@example.com/", false}));
+    MatchCase{"https://alice\\:secret@example.com/*", "https://alice:secret@example.com/", true},
+    MatchCase{"https://alice\\:secret@example.com/*", "https://alice:other@example.com/", false},
+    // Unescaped, ":secret" is a named group of the user name, and the password is any.
+    MatchCase{"https://alice:secret@example.com/*", "https://alicex:any@example.com/", true},
+    MatchCase{"https://alice:secret@example.com/*", "https://alice:secret@example.com/", false}));
 
 INSTANTIATE_TEST_SUITE_P(Hostname, AccessUrlPatternMatch, testing::Values(
     MatchCase{"https://*.baidu.com/*", "https://www.baidu.com/s?wd=x", true},
@@ -65,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Hostname, AccessUrlPatternMatch, testing::Values(
     MatchCase{"https://:sub.example.com/*", "https://a.b.example.com/", false},
     MatchCase{"https://EXAMPLE.com/*", "https://example.com/", true},
     MatchCase{"https://127.0.0.1/*", "https://0x7f.0.0.1/", true},
-    MatchCase{"http://[::1]/*", "http://[0:0::1]/", true},
-    MatchCase{"http://[::1]/*", "http://[::2]/", false}));
+    // The colons of an IPv6 host are escaped: unescaped, they would begin names.
+    MatchCase{"http://[\\:\\:1]/*", "http://[0:0::1]/", true},
+    MatchCase{"http://[\\:\\:1]/*", "http://[::2]/", false},
+    MatchCase{"http://[\\:\\:AB]/*", "http://[::ab]/", true}));
 
 INSTANTIATE_TEST_SUITE_P(Port, AccessUrlPatternMatch, testing::Values(
     // No port in the pattern: only the scheme's default port.
@@ -157,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, AccessUrlPatternRefused, testing::Values(
     RefusedCase{"https://exa mple.com/*", "forbidden"},
     RefusedCase{"https://example.com:99999/*", "out of range"},
     RefusedCase{"https://example.com/{abc", "\"}\""},
-    RefusedCase{"https://example.com/:/", "without a name"}));
+    RefusedCase{"https://example.com/:/", "without a name"},
+    RefusedCase{"http://[::1]/*", "without a name"},
+    RefusedCase{"http://[\\:\\:g]/*", "no IPv6 host"}));
 
 TEST(AccessUrlPattern, keeps_its_own_text)
 {

@@ -1,0 +1,43 @@
+#include "support/page_site.h"
+
+#include <algorithm>
+
+namespace test_support {
+
+bool PageSite::open(const std::string& path, std::string html)
+{
+    site.serve(path, HttpResponse::html(std::move(html)));
+    harness.emplace(AppHarness::Options{.service_address = site.url(path)});
+    return harness->wait_for_url(window(), site.url(path)) && wait_in_page("document.readyState === 'complete'");
+}
+
+nlohmann::json PageSite::run(const std::string& body)
+{
+    auto answer = harness->evaluate(window(), body);
+    if (!answer) {
+        ADD_FAILURE() << "page script failed: " << answer.error() << "\n" << body;
+        return nullptr;
+    }
+    return *answer;
+}
+
+bool PageSite::wait_in_page(const std::string& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto answer = harness->evaluate(window(), "return !!(" + condition + ");");
+        if (answer && *answer == true)
+            return true;
+        harness->pump(std::chrono::milliseconds(30));
+    }
+    return false;
+}
+
+std::size_t PageSite::console_count(const std::string& text) const
+{
+    const auto lines = harness->console();
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const ConsoleLine& line) { return line.text == text; }));
+}
+
+}  // namespace test_support

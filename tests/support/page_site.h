@@ -1,0 +1,39 @@
+#pragma once
+// A fixture for tests of the page-integration script: the real program's window on a page of
+// a loopback site served on port 80 (so the shipped access table admits it), and JavaScript
+// run in that page.
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/app_harness.h"
+#include "support/http_fixture.h"
+
+namespace test_support {
+
+class PageSite : public testing::Test {
+protected:
+    // Serves `html` at `path` and opens the window there; false when it never arrives.
+    bool open(const std::string& path, std::string html);
+
+    // Runs `body` as an async function in the top document; a failure of the run itself
+    // is reported to the test and gives null.
+    nlohmann::json run(const std::string& body);
+    // Polls the JavaScript expression `condition` in the page until it is truthy.
+    bool wait_in_page(const std::string& condition, std::chrono::milliseconds deadline = std::chrono::seconds(15));
+
+    platform::Window& window() { return *harness->window(); }
+    void snapshot(const std::string& name) { harness->snapshot(window(), name); }
+    // Console lines of every frame whose text is exactly `text`.
+    std::size_t console_count(const std::string& text) const;
+
+    UserFolders folders;
+    HttpFixture site{own_loopback_address(), 80};
+    std::optional<AppHarness> harness;
+};
+
+}  // namespace test_support
