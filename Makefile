@@ -25,6 +25,10 @@ sanitize: deps
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -L 'unit|integration'
 
+# The Windows resource script compiled with MinGW's windres and read back.
+resources: deps
+	bash tools/check-resources.sh
+
 bench: build
 	bash bench/run.sh $(BUILD)
 

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus-x11 ca-certificates curl shared-mime-info
   binutils-mingw-w64-x86-64 desktop-file-utils
+  fonts-wqy-microhei
 )
 
 missing=()

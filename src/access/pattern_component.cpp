@@ -22,9 +22,9 @@ std::string regexp_escaped(char c)
 
 // Reads one part's pattern text into its list of parts, as the URL Pattern standard's
 // pattern parser does.
-class PartParser {
+class PieceParser {
 public:
-    PartParser(std::vector<Token> tokens, const Encoder& encode, ComponentOptions options)
+    PieceParser(std::vector<Token> tokens, const Encoder& encode, ComponentOptions options)
         : tokens_(std::move(tokens)), encode_(encode), options_(options)
     {
         segment_regexp_ = "[^";
@@ -33,7 +33,7 @@ public:
         segment_regexp_ += "]+?";
     }
 
-    std::expected<std::vector<Part>, std::string> parse()
+    std::expected<std::vector<Piece>, std::string> parse()
     {
         while (index_ < tokens_.size()) {
             const Token* character = try_consume(TokenType::character);
@@ -121,7 +121,7 @@ private:
         if (!encoded)
             return std::unexpected(encoded.error());
         pending_.clear();
-        parts_.push_back({PartType::fixed_text, std::move(*encoded), Modifier::none, {}, {}});
+        parts_.push_back({PieceType::fixed_text, std::move(*encoded), Modifier::none, {}, {}});
         return {};
     }
 
@@ -146,15 +146,15 @@ private:
             auto encoded = encode_(prefix);
             if (!encoded)
                 return std::unexpected(encoded.error());
-            parts_.push_back({PartType::fixed_text, std::move(*encoded), modifier, {}, {}});
+            parts_.push_back({PieceType::fixed_text, std::move(*encoded), modifier, {}, {}});
             return {};
         }
-        PartType type = PartType::segment_wildcard;
+        PieceType type = PieceType::segment_wildcard;
         if (wildcard && wildcard->type == TokenType::asterisk) {
-            type = PartType::full_wildcard;
+            type = PieceType::full_wildcard;
         } else if (wildcard) {
             if (wildcard->value == ".*")
-                type = PartType::full_wildcard;
+                type = PieceType::full_wildcard;
             else if (wildcard->value != segment_regexp_)
                 return std::unexpected(util::format("the regular expression group \"({})\" is not supported",
                                                    wildcard->value));
@@ -180,7 +180,7 @@ private:
     std::string segment_regexp_;
     std::size_t index_ = 0;
     std::string pending_;
-    std::vector<Part> parts_;
+    std::vector<Piece> parts_;
     std::vector<std::string> names_;
 };
 
@@ -197,25 +197,25 @@ std::expected<Component, std::string> Component::compile(std::string_view patter
     auto tokens = tokenize(pattern, TokenizePolicy::strict);
     if (!tokens)
         return std::unexpected(tokens.error());
-    auto parts = PartParser(std::move(*tokens), encode, options).parse();
+    auto parts = PieceParser(std::move(*tokens), encode, options).parse();
     if (!parts)
         return std::unexpected(util::format("{} in \"{}\"", parts.error(), pattern));
     return Component(std::move(*parts), options);
 }
 
-Component::Component(std::vector<Part> parts, ComponentOptions options)
+Component::Component(std::vector<Piece> parts, ComponentOptions options)
     : parts_(std::move(parts)), options_(options)
 {
-    const auto is_plain = [](const Part& part, PartType type) {
+    const auto is_plain = [](const Piece& part, PieceType type) {
         return part.type == type && part.modifier == Modifier::none && part.prefix.empty() && part.suffix.empty();
     };
     // The shapes every pattern of this program takes, tested without backtracking.
-    if (parts_.empty() || (parts_.size() == 1 && is_plain(parts_[0], PartType::fixed_text)))
+    if (parts_.empty() || (parts_.size() == 1 && is_plain(parts_[0], PieceType::fixed_text)))
         shape_ = Shape::exact;
-    else if (parts_.size() == 1 && is_plain(parts_[0], PartType::full_wildcard))
+    else if (parts_.size() == 1 && is_plain(parts_[0], PieceType::full_wildcard))
         shape_ = Shape::any;
-    else if (parts_.size() == 2 && is_plain(parts_[0], PartType::full_wildcard) &&
-             is_plain(parts_[1], PartType::fixed_text))
+    else if (parts_.size() == 2 && is_plain(parts_[0], PieceType::full_wildcard) &&
+             is_plain(parts_[1], PieceType::fixed_text))
         shape_ = Shape::any_then_suffix;
 }
 
@@ -240,11 +240,11 @@ bool Component::match_from(std::size_t part, std::string_view value, std::size_t
 {
     if (part == parts_.size())
         return position == value.size();
-    const Part& p = parts_[part];
+    const Piece& p = parts_[part];
     const bool repeat = p.modifier == Modifier::zero_or_more || p.modifier == Modifier::one_or_more;
     const bool may_skip = p.modifier == Modifier::optional || p.modifier == Modifier::zero_or_more;
 
-    if (p.type == PartType::fixed_text) {
+    if (p.type == PieceType::fixed_text) {
         const std::size_t most = repeat ? std::numeric_limits<std::size_t>::max() : 1;
         std::size_t at = position;
         for (std::size_t count = 0;; ++count) {
@@ -266,8 +266,8 @@ bool Component::match_from(std::size_t part, std::string_view value, std::size_t
 // repeats) the suffix, the prefix and another body.
 bool Component::match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat) const
 {
-    const Part& p = parts_[part];
-    const bool segment = p.type == PartType::segment_wildcard;
+    const Piece& p = parts_[part];
+    const bool segment = p.type == PieceType::segment_wildcard;
     for (std::size_t end = segment ? start + 1 : start; end <= value.size(); ++end) {
         if (segment && options_.delimiter != '\0' && value[end - 1] == options_.delimiter)
             break;

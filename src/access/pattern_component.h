@@ -30,10 +30,10 @@ inline constexpr ComponentOptions kHostnameOptions{'.', '\0'};
 inline constexpr ComponentOptions kPathnameOptions{'/', '/'};
 
 enum class Modifier { none, optional, zero_or_more, one_or_more };
-enum class PartType { fixed_text, segment_wildcard, full_wildcard };
+enum class PieceType { fixed_text, segment_wildcard, full_wildcard };
 
-struct Part {
-    PartType type = PartType::fixed_text;
+struct Piece {
+    PieceType type = PieceType::fixed_text;
     std::string value;  // the fixed text
     Modifier modifier = Modifier::none;
     std::string prefix;
@@ -46,16 +46,16 @@ public:
                                                          ComponentOptions options);
 
     bool matches(std::string_view value) const;
-    const std::vector<Part>& parts() const { return parts_; }
+    const std::vector<Piece>& parts() const { return parts_; }
 
 private:
     enum class Shape { any, exact, any_then_suffix, general };
 
-    Component(std::vector<Part> parts, ComponentOptions options);
+    Component(std::vector<Piece> parts, ComponentOptions options);
     bool match_from(std::size_t part, std::string_view value, std::size_t position) const;
     bool match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat) const;
 
-    std::vector<Part> parts_;
+    std::vector<Piece> parts_;
     ComponentOptions options_;
     Shape shape_ = Shape::general;
 };

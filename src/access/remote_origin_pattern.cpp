@@ -49,14 +49,15 @@ std::expected<RemoteOriginPattern, std::string> RemoteOriginPattern::compile(std
     const pattern::Encoder hostname_encoder =
         pattern::is_ipv6_hostname_pattern(*init->hostname)
             ? pattern::Encoder(pattern::canonical_ipv6_hostname)
-            : pattern::Encoder([special](std::string_view piece) { return pattern::canonical_hostname(piece, special); });
+            : pattern::Encoder(
+                  [special](std::string_view piece) { return pattern::canonical_hostname(piece, special); });
 
-    struct Spec {
+    struct FieldPattern {
         const std::string& text;
         pattern::Encoder encode;
         pattern::ComponentOptions options;
     };
-    const Spec specs[] = {
+    const FieldPattern fields[] = {
         {*init->username, pattern::canonical_userinfo, pattern::kDefaultOptions},
         {*init->password, pattern::canonical_userinfo, pattern::kDefaultOptions},
         {*init->hostname, hostname_encoder, pattern::kHostnameOptions},
@@ -67,14 +68,14 @@ std::expected<RemoteOriginPattern, std::string> RemoteOriginPattern::compile(std
         {*init->hash, pattern::canonical_hash, pattern::kDefaultOptions},
     };
     std::vector<Component> compiled{std::move(*protocol_part)};
-    for (const Spec& spec : specs) {
-        auto part = Component::compile(spec.text, spec.encode, spec.options);
+    for (const FieldPattern& field : fields) {
+        auto part = Component::compile(field.text, field.encode, field.options);
         if (!part)
             return fail(part.error());
         compiled.push_back(std::move(*part));
     }
-    Parts parts{std::move(compiled[0]), std::move(compiled[1]), std::move(compiled[2]), std::move(compiled[3]),
-                std::move(compiled[4]), std::move(compiled[5]), std::move(compiled[6]), std::move(compiled[7])};
+    Fields parts{std::move(compiled[0]), std::move(compiled[1]), std::move(compiled[2]), std::move(compiled[3]),
+                 std::move(compiled[4]), std::move(compiled[5]), std::move(compiled[6]), std::move(compiled[7])};
     return RemoteOriginPattern(std::string(text), std::move(parts));
 }
 

@@ -27,13 +27,13 @@ public:
     bool matches(std::string_view address) const;
 
 private:
-    enum Part { protocol, username, password, hostname, port, pathname, search, hash, part_count };
-    using Parts = std::array<pattern::Component, part_count>;
+    enum Field { protocol, username, password, hostname, port, pathname, search, hash, field_count };
+    using Fields = std::array<pattern::Component, field_count>;
 
-    RemoteOriginPattern(std::string text, Parts parts) : text_(std::move(text)), parts_(std::move(parts)) {}
+    RemoteOriginPattern(std::string text, Fields parts) : text_(std::move(text)), parts_(std::move(parts)) {}
 
     std::string text_;
-    Parts parts_;
+    Fields parts_;
 };
 
 }  // namespace access_control

@@ -1,34 +1,27 @@
 #include "platform/builtin_groups.h"
 
-#include <string>
+#include "platform/groups/groups.h"
 
 namespace platform {
-namespace {
-
-// Until a group's commands are carried out here, it knows none of them.
-class EmptyGroup final : public CommandGroup {
-public:
-    explicit EmptyGroup(std::string name) : name_(std::move(name)) {}
-    std::string_view name() const override { return name_; }
-    bool handle(Application&, Invocation&) override { return false; }
-
-private:
-    std::string name_;
-};
-
-}  // namespace
 
 std::vector<std::unique_ptr<CommandGroup>> make_builtin_groups()
 {
     std::vector<std::unique_ptr<CommandGroup>> groups;
-    for (const char* name : {"menu", "image", "app", "__HOST_CHANNEL__", "path", "event", "webview", "resources", "window"})
-        groups.push_back(std::make_unique<EmptyGroup>(name));
+    groups.push_back(groups::make_menu_group());
+    groups.push_back(groups::make_image_group());
+    groups.push_back(groups::make_app_group());
+    groups.push_back(groups::make_channel_group());
+    groups.push_back(groups::make_path_group());
+    groups.push_back(groups::make_event_group());
+    groups.push_back(groups::make_webview_group());
+    groups.push_back(groups::make_resources_group());
+    groups.push_back(groups::make_window_group());
     return groups;
 }
 
 std::unique_ptr<CommandGroup> make_shell_group()
 {
-    return std::make_unique<EmptyGroup>("shell");
+    return groups::make_shell_group();
 }
 
 }  // namespace platform

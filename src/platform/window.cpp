@@ -3,7 +3,9 @@
 namespace platform {
 
 Window::Window(std::string label, GtkWindow* window, WebKitWebView* web_view)
-    : label_(std::move(label)), window_(window), web_view_(web_view)
+    : label_(std::move(label))
+    , window_(GObjectPtr<GtkWindow>::retain(window))
+    , web_view_(GObjectPtr<WebKitWebView>::retain(web_view))
 {
 }
 
@@ -15,7 +17,7 @@ std::string Window::label() const
 
 void Window::evaluate_script(const std::string& script) const
 {
-    webkit_web_view_evaluate_javascript(web_view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+    webkit_web_view_evaluate_javascript(web_view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gobject_ptr.h"
+
 namespace platform {
 
 class Window {
@@ -20,8 +22,8 @@ public:
     std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
     const std::string& label_locked() const { return label_; }
 
-    GtkWindow* gtk_window() const { return window_; }
-    WebKitWebView* web_view() const { return web_view_; }
+    GtkWindow* gtk_window() const { return window_.get(); }
+    WebKitWebView* web_view() const { return web_view_.get(); }
 
     // Runs a script in the top-level document, without waiting for its result.
     void evaluate_script(const std::string& script) const;
@@ -29,8 +31,10 @@ public:
 private:
     mutable std::mutex mutex_;
     std::string label_;
-    GtkWindow* window_;       // owned by GTK: a toplevel lives until it is destroyed
-    WebKitWebView* web_view_;  // owned by the window
+    // References of our own: whoever still holds the Window after the user closed it holds
+    // destroyed but valid objects, never freed memory.
+    GObjectPtr<GtkWindow> window_;
+    GObjectPtr<WebKitWebView> web_view_;
 };
 
 }  // namespace platform

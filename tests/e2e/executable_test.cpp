@@ -73,8 +73,24 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-// The top-level X windows of a process, found by their title.
-std::vector<Window> windows_titled(Display* display, ::Window parent, const std::string& title)
+long window_pid(Display* display, ::Window window)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success && data) {
+        if (count == 1)
+            pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// The X windows of one process (other tests may have windows of the same title open).
+std::vector<Window> windows_titled(Display* display, ::Window parent, const std::string& title, pid_t pid)
 {
     std::vector<Window> found;
     ::Window root_return, parent_return, *children = nullptr;
@@ -84,11 +100,11 @@ std::vector<Window> windows_titled(Display* display, ::Window parent, const std:
     for (unsigned i = 0; i < count; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (title == name)
+            if (title == name && window_pid(display, children[i]) == pid)
                 found.push_back(children[i]);
             XFree(name);
         }
-        for (auto inner : windows_titled(display, children[i], title))
+        for (auto inner : windows_titled(display, children[i], title, pid))
             found.push_back(inner);
     }
     if (children)
@@ -114,20 +130,18 @@ TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
     UserFolders folders;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "the end-to-end tests need a display (run them under xvfb-run)";
-    const auto before = windows_titled(display, DefaultRootWindow(display), "Quorlinth").size();
-
     // Arguments are ignored.
     const auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
                                        (folders.root() / "stderr.txt").string());
     std::vector<::Window> windows;
     const auto end = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < end) {
-        windows = windows_titled(display, DefaultRootWindow(display), "Quorlinth");
-        if (windows.size() > before)
+        windows = windows_titled(display, DefaultRootWindow(display), "Quorlinth", started.pid);
+        if (!windows.empty())
             break;
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_GT(windows.size(), before) << read_file(started.stderr_path);
+    ASSERT_FALSE(windows.empty()) << read_file(started.stderr_path);
     for (const auto window : windows)
         ask_to_close(display, window);
     EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);

@@ -11,7 +11,7 @@ using namespace test_support;
 using nlohmann::json;
 
 // One page holding every kind of link. Each anchor's own click handler records the click
-// and then keeps the page where it is, so a click that goes on as usual is seen and harmless.
+// and then ends it, so a click that goes on as usual is seen and harmless.
 constexpr const char* kLinksPage = R"HTML(<!DOCTYPE html>
 <meta charset="utf-8"><title>links</title>
 <body>
@@ -36,6 +36,7 @@ constexpr const char* kLinksPage = R"HTML(<!DOCTYPE html>
     anchor.addEventListener("click", (event) => {
       window.reached.push({id: anchor.id, prevented: event.defaultPrevented});
       event.preventDefault();
+      event.stopPropagation();  // nor is it handed to the system's browser
     });
 </script>
 )HTML";

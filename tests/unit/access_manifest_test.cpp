@@ -179,7 +179,8 @@ TEST(AccessManifests, keep_default_bundle_members_in_their_order)
     EXPECT_EQ(members("shell"), Names{"allow-open"});
 
     // Six groups grant every command by default; no bundle names a deny permission.
-    for (const std::string key : {"core:event", "core:image", "core:menu", "core:path", "core:resources", "core:tray"}) {
+    for (const std::string key :
+         {"core:event", "core:image", "core:menu", "core:path", "core:resources", "core:tray"}) {
         Names expected;
         for (const auto& command : commands_of(manifests().at(key)))
             expected.push_back(allow(command));

@@ -274,10 +274,10 @@ TEST(AccessGenerator, refuses_references_to_nothing_and_commands_named_twice)
         const auto output = folder / "out.cpp";
         const auto log = folder / "log.txt";
         std::filesystem::remove(output);
-        const std::string command = python() + " " + (source / "tools/gen_access.py").string() + " --groups " + c.groups +
-                                    " --app-config " + app + " --capability " + capability +
-                                    " --service-address-file " + address + " --output " + output.string() + " 2>" +
-                                    log.string();
+        const std::string command = python() + " " + (source / "tools/gen_access.py").string() +
+                                    " --groups " + c.groups + " --app-config " + app + " --capability " +
+                                    capability + " --service-address-file " + address + " --output " +
+                                    output.string() + " 2>" + log.string();
         const int status = std::system(command.c_str());
         if (c.message.empty()) {
             EXPECT_EQ(status, 0) << read_text(log);

@@ -223,7 +223,8 @@ TEST(AccessUrlParts, refuse_what_is_no_absolute_address)
 {
     for (std::string_view address :
          {"example.com/x", "http://", "http://user@/", "http://host:65536/", "http://host:8o/", "http://ex ample.com/",
-          "http://1.2.3.256/", "http://1.2.3.4.5/", "http://[::1/", "http://[1::2::3]/", "http://a\xff/", "app://:80/"}) {
+          "http://1.2.3.256/", "http://1.2.3.4.5/", "http://[::1/", "http://[1::2::3]/", "http://a\xff/",
+          "app://:80/"}) {
         EXPECT_FALSE(parse_url(address)) << address;
     }
     // Not an error of the address: hosts outside ASCII would need IDNA tables, so no

@@ -77,9 +77,9 @@ std::unique_ptr<CommandGroup> make_app_group()
         {"register_listener",
          [listeners](Application&, const Invocation& call) -> Answer {
              auto event = text_arg(call, "event");
-             auto handler = event.and_then([&](auto&&) { return id_arg(call, "handler"); });
-             if (!handler)
-                 return std::unexpected(handler.error());
+             auto handler = id_arg(call, "handler");
+             if (auto error = first_error(event, handler))
+                 return std::unexpected(*error);
              std::lock_guard guard(listeners->mutex);
              listeners->by_handler[*handler] = *event;
              return nullptr;

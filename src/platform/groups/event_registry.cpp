@@ -1,14 +1,13 @@
 #include "platform/groups/event_registry.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform::groups {
 
 bool is_valid_event_name(std::string_view name)
 {
     return !name.empty() && std::ranges::all_of(name, [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
     });
 }
 

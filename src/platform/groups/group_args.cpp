@@ -62,55 +62,63 @@ std::expected<const nlohmann::json*, std::string> find_arg(const Invocation& cal
 
 std::expected<std::string, std::string> text_arg(const Invocation& call, std::string_view key)
 {
-    return required(call, key).and_then([&](const nlohmann::json* value) -> std::expected<std::string, std::string> {
-        if (!value->is_string())
-            return std::unexpected(wrong_type(call, key, *value, "a string"));
-        return value->get<std::string>();
-    });
+    const auto value = required(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (!(*value)->is_string())
+        return std::unexpected(wrong_type(call, key, **value, "a string"));
+    return (*value)->get<std::string>();
 }
 
 std::expected<std::optional<std::string>, std::string> optional_text_arg(const Invocation& call, std::string_view key)
 {
-    return find_arg(call, key).and_then(
-        [&](const nlohmann::json* value) -> std::expected<std::optional<std::string>, std::string> {
-            if (!value)
-                return std::nullopt;
-            if (!value->is_string())
-                return std::unexpected(wrong_type(call, key, *value, "a string"));
-            return value->get<std::string>();
-        });
+    const auto value = find_arg(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (!*value)
+        return std::nullopt;
+    if (!(*value)->is_string())
+        return std::unexpected(wrong_type(call, key, **value, "a string"));
+    return (*value)->get<std::string>();
 }
 
 std::expected<bool, std::string> bool_arg(const Invocation& call, std::string_view key)
 {
-    return required(call, key).and_then([&](const nlohmann::json* value) -> std::expected<bool, std::string> {
-        if (!value->is_boolean())
-            return std::unexpected(wrong_type(call, key, *value, "a boolean"));
-        return value->get<bool>();
-    });
+    const auto value = required(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (!(*value)->is_boolean())
+        return std::unexpected(wrong_type(call, key, **value, "a boolean"));
+    return (*value)->get<bool>();
 }
 
 std::expected<double, std::string> number_arg(const Invocation& call, std::string_view key)
 {
-    return required(call, key).and_then([&](const nlohmann::json* value) -> std::expected<double, std::string> {
-        if (!value->is_number())
-            return std::unexpected(wrong_type(call, key, *value, "a number"));
-        return value->get<double>();
-    });
+    const auto value = required(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (!(*value)->is_number())
+        return std::unexpected(wrong_type(call, key, **value, "a number"));
+    return (*value)->get<double>();
 }
 
 std::expected<std::uint64_t, std::string> id_arg(const Invocation& call, std::string_view key)
 {
-    return required(call, key).and_then([&](const nlohmann::json* value) -> std::expected<std::uint64_t, std::string> {
-        if (!value->is_number_unsigned() && !(value->is_number_integer() && value->get<std::int64_t>() >= 0))
-            return std::unexpected(wrong_type(call, key, *value, "a whole number"));
-        return value->get<std::uint64_t>();
-    });
+    const auto value = required(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    const auto& id = **value;
+    if (!id.is_number_unsigned() && !(id.is_number_integer() && id.get<std::int64_t>() >= 0))
+        return std::unexpected(wrong_type(call, key, id, "a whole number"));
+    return id.get<std::uint64_t>();
 }
 
 std::expected<nlohmann::json, std::string> json_arg(const Invocation& call, std::string_view key)
 {
-    return find_arg(call, key).transform([](const nlohmann::json* value) { return value ? *value : nlohmann::json(); });
+    const auto value = find_arg(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    return *value ? **value : nlohmann::json();
 }
 
 }  // namespace platform::groups

@@ -29,4 +29,13 @@ std::expected<double, std::string> number_arg(const Invocation& call, std::strin
 std::expected<std::uint64_t, std::string> id_arg(const Invocation& call, std::string_view key);
 std::expected<nlohmann::json, std::string> json_arg(const Invocation& call, std::string_view key);
 
+// The error of the first failed read, in argument order; nothing when all succeeded.
+template<typename... Results>
+std::optional<std::string> first_error(const Results&... results)
+{
+    std::optional<std::string> error;
+    ((error = error ? error : (results ? std::nullopt : std::optional<std::string>(results.error()))), ...);
+    return error;
+}
+
 }  // namespace platform::groups

@@ -1,0 +1,142 @@
+// The event group: pages listen to named events and emit them to one another.
+// An event reaches a page by running its callback in the listening document; a document
+// that has gone (navigated away, or its window closed) loses its listeners on the next emit.
+
+#include <memory>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/application.h"
+#include "platform/gobject_ptr.h"
+#include "platform/groups/command_table.h"
+#include "platform/groups/event_registry.h"
+#include "platform/groups/group_args.h"
+#include "platform/groups/groups.h"
+#include "util/format.h"
+
+namespace platform::groups {
+namespace {
+
+std::string js(const nlohmann::json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// null or {kind: "Any"}: every event; a label, or {kind, label}: events aimed at that label.
+std::expected<std::optional<std::string>, std::string> read_target(const Invocation& call, std::string_view key)
+{
+    auto value = json_arg(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (value->is_null())
+        return std::nullopt;
+    if (value->is_string())
+        return value->get<std::string>();
+    if (value->is_object()) {
+        const auto kind = value->value("kind", std::string("Any"));
+        if (kind == "Any")
+            return std::nullopt;
+        const auto label = value->find("label");
+        if (label != value->end() && label->is_string())
+            return label->get<std::string>();
+    }
+    return std::unexpected(invalid_arg(call, key, "expected a label or {kind, label}"));
+}
+
+std::expected<std::string, std::string> read_event_name(const Invocation& call)
+{
+    auto name = text_arg(call, "event");
+    if (name && !is_valid_event_name(*name))
+        return std::unexpected(util::format(
+            "invalid event name `{}`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed", *name));
+    return name;
+}
+
+struct Pending {
+    std::weak_ptr<EventRegistry> registry;
+    std::uint64_t listener = 0;
+};
+
+void deliver(Application& application, const std::shared_ptr<EventRegistry>& registry, const EventListener& listener,
+             const nlohmann::json& event)
+{
+    const auto window = application.window(listener.window_label);
+    if (!window) {
+        registry->forget(listener.id);
+        return;
+    }
+    // The document checks its own token, so a callback id never reaches another document.
+    const std::string script = util::format(
+        "(function(){{var e=window.__HOST_EVENTS__;return !!(e&&e.deliver({},{},{}));}})()", js(listener.document),
+        listener.handler, js(event));
+    auto* pending = std::make_unique<Pending>(Pending{registry, listener.id}).release();
+    webkit_web_view_evaluate_javascript(
+        window->web_view(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Pending> owned(static_cast<Pending*>(data));
+            GError* raw = nullptr;
+            auto value = GObjectPtr<JSCValue>::adopt(
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &raw));
+            GErrorPtr error(raw);
+            const bool delivered = value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+            if (auto registry = owned->registry.lock(); registry && !delivered)
+                registry->forget(owned->listener);
+        },
+        pending);
+}
+
+Answer emit(Application& application, const std::shared_ptr<EventRegistry>& registry, const Invocation& call,
+            bool aimed)
+{
+    auto name = read_event_name(call);
+    if (!name)
+        return std::unexpected(name.error());
+    std::optional<std::string> target;
+    if (aimed) {
+        auto read = read_target(call, "target");
+        if (!read)
+            return std::unexpected(read.error());
+        target = std::move(*read);
+    }
+    auto payload = json_arg(call, "payload");
+    if (!payload)
+        return std::unexpected(payload.error());
+    for (const auto& listener : registry->recipients(*name, target))
+        deliver(application, registry, listener,
+                nlohmann::json{{"event", *name}, {"id", listener.id}, {"payload", *payload}});
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<CommandGroup> make_event_group()
+{
+    auto registry = std::make_shared<EventRegistry>();
+    std::map<std::string, CommandTable::Command, std::less<>> commands{
+        {"listen",
+         [registry](Application&, const Invocation& call) -> Answer {
+             auto name = read_event_name(call);
+             auto target = read_target(call, "target");
+             auto handler = id_arg(call, "handler");
+             auto document = text_arg(call, "document");
+             if (auto error = first_error(name, target, handler, document))
+                 return std::unexpected(*error);
+             return registry->listen({.event = *name, .window_label = call.window_label, .label = *target,
+                                      .handler = *handler, .document = *document});
+         }},
+        {"unlisten",
+         [registry](Application&, const Invocation& call) -> Answer {
+             auto name = read_event_name(call);
+             auto id = id_arg(call, "eventId");
+             if (auto error = first_error(name, id))
+                 return std::unexpected(*error);
+             registry->unlisten(*name, *id);
+             return nullptr;
+         }},
+        {"emit", [registry](Application& app, const Invocation& call) { return emit(app, registry, call, false); }},
+        {"emit_to", [registry](Application& app, const Invocation& call) { return emit(app, registry, call, true); }},
+    };
+    return std::make_unique<CommandTable>("event", std::move(commands));
+}
+
+}  // namespace platform::groups

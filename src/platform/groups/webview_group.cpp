@@ -1,0 +1,144 @@
+// The web view group. Each window here holds exactly one web view, which fills it and
+// shares its label; commands that would place several views in one window, or move and
+// size a view inside its window, are not carried out on this platform.
+
+#include <algorithm>
+#include <cmath>
+
+#include <webkit2/webkit2.h>
+
+#include "platform/application.h"
+#include "platform/groups/command_table.h"
+#include "platform/groups/group_args.h"
+#include "platform/groups/groups.h"
+#include "platform/groups/window_target.h"
+#include "platform/main_loop.h"
+
+namespace platform::groups {
+namespace {
+
+using Table = std::map<std::string, CommandTable::Command, std::less<>>;
+
+template<typename Body>
+CommandTable::Command on_view(Body body)
+{
+    return [body](Application& application, const Invocation& call) -> Answer {
+        auto window = target_window(application, call);
+        if (!window)
+            return std::unexpected(window.error());
+        return body(**window, call);
+    };
+}
+
+GtkAllocation allocation(const Window& window)
+{
+    GtkAllocation area{};
+    gtk_widget_get_allocation(GTK_WIDGET(window.web_view()), &area);
+    return area;
+}
+
+// The developer tools open in a window of their own, or close when they are open.
+void toggle_devtools(const Window& window)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(window.web_view());
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(window.web_view());
+    if (webkit_web_inspector_get_web_view(inspector))
+        webkit_web_inspector_close(inspector);
+    else
+        webkit_web_inspector_show(inspector);
+}
+
+Answer set_zoom(const Window& window, const Invocation& call)
+{
+    auto zoom = number_arg(call, "value");
+    if (!zoom)
+        return std::unexpected(zoom.error());
+    if (!(*zoom > 0) || !std::isfinite(*zoom))
+        return std::unexpected(invalid_arg(call, "value", "the zoom factor must be greater than 0"));
+    webkit_web_view_set_zoom_level(window.web_view(), *zoom);
+    return nullptr;
+}
+
+// [red, green, blue] or [red, green, blue, alpha], each 0 to 255; null for white.
+Answer set_background(const Window& window, const Invocation& call)
+{
+    auto colour = json_arg(call, "value");
+    if (!colour)
+        return std::unexpected(colour.error());
+    GdkRGBA rgba{1.0, 1.0, 1.0, 1.0};
+    if (!colour->is_null()) {
+        const bool valid = colour->is_array() && (colour->size() == 3 || colour->size() == 4)
+            && std::ranges::all_of(*colour, [](const auto& c) { return c.is_number() && c >= 0 && c <= 255; });
+        if (!valid)
+            return std::unexpected(invalid_arg(call, "value", "expected [red, green, blue, alpha?], each 0 to 255"));
+        rgba = {(*colour)[0].get<double>() / 255, (*colour)[1].get<double>() / 255, (*colour)[2].get<double>() / 255,
+                colour->size() == 4 ? (*colour)[3].get<double>() / 255 : 1.0};
+    }
+    webkit_web_view_set_background_color(window.web_view(), &rgba);
+    return nullptr;
+}
+
+Table commands()
+{
+    return {
+        {"get_all_webviews",
+         [](Application& application, const Invocation&) -> Answer {
+             auto views = nlohmann::json::array();
+             for (const auto& window : application.windows())
+                 views.push_back({{"label", window->label()}, {"windowLabel", window->label()}});
+             return views;
+         }},
+        {"webview_position", on_view([](const Window& w, const Invocation&) -> Answer {
+             const auto area = allocation(w);
+             return physical_position(area.x, area.y, scale_factor(w));
+         })},
+        {"webview_size", on_view([](const Window& w, const Invocation&) -> Answer {
+             const auto area = allocation(w);
+             return physical_size(area.width, area.height, scale_factor(w));
+         })},
+        {"internal_toggle_devtools", on_view([](const Window& w, const Invocation&) -> Answer {
+             toggle_devtools(w);
+             return nullptr;
+         })},
+        {"set_webview_zoom", on_view(set_zoom)},
+        {"set_webview_background_color", on_view(set_background)},
+        {"set_webview_focus", on_view([](const Window& w, const Invocation&) -> Answer {
+             gtk_widget_grab_focus(GTK_WIDGET(w.web_view()));
+             return nullptr;
+         })},
+        {"webview_show", on_view([](const Window& w, const Invocation&) -> Answer {
+             gtk_widget_show(GTK_WIDGET(w.web_view()));
+             return nullptr;
+         })},
+        {"webview_hide", on_view([](const Window& w, const Invocation&) -> Answer {
+             gtk_widget_hide(GTK_WIDGET(w.web_view()));
+             return nullptr;
+         })},
+        // The view and its window go together, after this call has been answered.
+        {"webview_close",
+         [](Application& application, const Invocation& call) -> Answer {
+             auto window = target_window(application, call);
+             if (!window)
+                 return std::unexpected(window.error());
+             run_on_main([weak = std::weak_ptr<Window>(*window)] {
+                 if (auto alive = weak.lock())
+                     gtk_window_close(alive->gtk_window());
+             });
+             return nullptr;
+         }},
+        {"create_webview_window", create_window},
+    };
+}
+
+}  // namespace
+
+std::unique_ptr<CommandGroup> make_webview_group()
+{
+    return std::make_unique<CommandTable>(
+        "webview", commands(),
+        std::vector<std::string_view>{"clear_all_browsing_data", "create_webview", "print", "reparent",
+                                      "set_webview_auto_resize", "set_webview_position", "set_webview_size"});
+}
+
+}  // namespace platform::groups

@@ -1,0 +1,46 @@
+#pragma once
+// What window commands share: the window a call aims at, and sizes and positions in the
+// two units pages use (logical pixels, and physical ones: logical × the scale factor).
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/invocation.h"
+#include "platform/window.h"
+
+namespace platform {
+class Application;
+}
+
+namespace platform::groups {
+
+// A window and its web view made by a page: {options: {label, url, title, width, height,
+// resizable}}; the address is a page of the application or a web address.
+std::expected<nlohmann::json, std::string> create_window(Application& application, const Invocation& call);
+
+// The window named by the call's `label` argument, else the calling window.
+std::expected<std::shared_ptr<Window>, std::string> target_window(Application& application, const Invocation& call);
+
+int scale_factor(const Window& window);
+
+// {width, height} and {x, y} in physical pixels, as pages receive them.
+nlohmann::json physical_size(int logical_width, int logical_height, int scale);
+nlohmann::json physical_position(int logical_x, int logical_y, int scale);
+
+struct LogicalPair {
+    double first = 0;   // width or x
+    double second = 0;  // height or y
+};
+
+// The argument `key` as {type: "Logical"|"Physical", width, height} (or x, y for a
+// position); physical values are turned into logical ones with `scale`. Nothing when null.
+std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key, int scale);
+std::expected<std::optional<LogicalPair>, std::string> read_position(const Invocation& call, std::string_view key,
+                                                                     int scale);
+
+}  // namespace platform::groups
