@@ -24,4 +24,4 @@ add_custom_command(
 
 add_library(quorlinth_access STATIC ${QUORLINTH_ACCESS_SOURCES} ${QUORLINTH_GEN_DIR}/access_tables.cpp)
 target_include_directories(quorlinth_access PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quorlinth_access PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(quorlinth_access PUBLIC quorlinth_util nlohmann_json::nlohmann_json Threads::Threads)

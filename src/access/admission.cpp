@@ -1,9 +1,9 @@
 #include "access/admission.h"
 
-#include "util/format.h"
 #include <optional>
 
 #include "access/caller_origin.h"
+#include "util/format.h"
 
 namespace access_control {
 

@@ -44,15 +44,7 @@ Canonical canonical_ipv6_hostname(std::string_view text)
 
 Canonical canonical_port(std::string_view text)
 {
-    if (text.empty())
-        return std::string();
-    if (text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::unexpected(util::format("port \"{}\" is not a number", text));
-    const auto first = text.find_first_not_of('0');
-    const auto digits = first == std::string_view::npos ? std::string_view("0") : text.substr(first);
-    if (digits.size() > 5 || std::stoul(std::string(digits)) > 65535)
-        return std::unexpected(util::format("port \"{}\" is out of range", text));
-    return std::string(digits);
+    return url::port_digits(text);
 }
 
 Canonical canonical_pathname(std::string_view text)

@@ -1,10 +1,10 @@
 #include "access/pattern_component.h"
 
 #include <algorithm>
-#include "util/format.h"
 #include <limits>
 
 #include "access/pattern_tokens.h"
+#include "util/format.h"
 
 namespace access_control::pattern {
 

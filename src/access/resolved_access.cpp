@@ -1,9 +1,9 @@
 #include "access/resolved_access.h"
 
-#include "util/format.h"
 #include <memory>
 
 #include "access/table_literals.h"
+#include "util/format.h"
 
 namespace access_control {
 

@@ -23,11 +23,6 @@ bool in_encode_set(unsigned char byte, EncodeSet set);
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
 std::string percent_encoded(std::string_view text, EncodeSet set);
 
-// "%41" becomes "A"; a "%" not followed by two hex digits stays as it is.
-std::string percent_decoded(std::string_view text);
-
-bool is_valid_utf8(std::string_view text);
-
 inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_hex_digit(char c)

@@ -2,11 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include "util/format.h"
 #include <optional>
 #include <vector>
 
 #include "access/url_encode.h"
+#include "util/text.h"
+#include "util/format.h"
 
 namespace access_control::url {
 
@@ -259,7 +260,7 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
                 return std::unexpected(util::format("host \"{}\" holds a forbidden character", input));
         return percent_encoded(input, EncodeSet::c0_control);
     }
-    const std::string domain = percent_decoded(input);
+    const std::string domain = util::percent_decode(input);
     for (char c : domain)
         if (static_cast<unsigned char>(c) >= 0x80)
             return std::unexpected(util::format("host \"{}\" is not ASCII; such hosts are not supported", input));

@@ -1,10 +1,11 @@
 #include "access/url_parts.h"
 
-#include "util/format.h"
 #include <vector>
 
 #include "access/url_encode.h"
+#include "util/text.h"
 #include "access/url_host.h"
+#include "util/format.h"
 
 namespace access_control::url {
 
@@ -42,17 +43,10 @@ bool is_double_dot(std::string_view segment)
 
 std::expected<std::string, std::string> parse_port(std::string_view text, std::string_view scheme)
 {
-    if (text.empty())
+    auto digits = port_digits(text);
+    if (digits && *digits == default_port(scheme))
         return std::string();
-    if (text.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::unexpected(util::format("port \"{}\" is not a number", text));
-    const auto first = text.find_first_not_of('0');
-    const auto digits = first == std::string_view::npos ? std::string_view("0") : text.substr(first);
-    if (digits.size() > 5 || std::stoul(std::string(digits)) > 65535)
-        return std::unexpected(util::format("port \"{}\" is out of range", text));
-    if (digits == default_port(scheme))
-        return std::string();
-    return std::string(digits);
+    return digits;
 }
 
 struct Authority {
@@ -115,6 +109,19 @@ bool is_special_scheme(std::string_view scheme)
            scheme == "file";
 }
 
+std::expected<std::string, std::string> port_digits(std::string_view text)
+{
+    if (text.empty())
+        return std::string();
+    if (text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::unexpected(util::format("port \"{}\" is not a number", text));
+    const auto first = text.find_first_not_of('0');
+    const auto digits = first == std::string_view::npos ? std::string_view("0") : text.substr(first);
+    if (digits.size() > 5 || std::stoul(std::string(digits)) > 65535)
+        return std::unexpected(util::format("port \"{}\" is out of range", text));
+    return std::string(digits);
+}
+
 std::string_view default_port(std::string_view scheme)
 {
     if (scheme == "http" || scheme == "ws")
@@ -167,7 +174,7 @@ std::string serialize_path(std::string_view path, bool special)
 
 std::expected<UrlParts, std::string> parse_url(std::string_view address)
 {
-    if (!is_valid_utf8(address))
+    if (!util::is_valid_utf8(address))
         return std::unexpected(std::string("address is not UTF-8"));
     const std::string text = cleaned(address);
     std::string_view rest = text;

@@ -27,6 +27,10 @@ bool is_special_scheme(std::string_view scheme);
 // "80" for http, "443" for https, and so on; "" for a scheme without one.
 std::string_view default_port(std::string_view scheme);
 
+// A port's decimal text without leading zeros ("" for none); refused when not a number
+// from 0 to 65535.
+std::expected<std::string, std::string> port_digits(std::string_view text);
+
 // A path with "." and ".." segments resolved and escaped for the path: "/a/./b/../c" is
 // "/a/c". `special` makes "\" a separator too.
 std::string serialize_path(std::string_view path, bool special);

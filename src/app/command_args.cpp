@@ -1,6 +1,7 @@
 #include "app/command_args.h"
 
 #include <charconv>
+
 #include "util/format.h"
 
 namespace app {

@@ -4,77 +4,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "util/text.h"
+
 namespace app {
 namespace {
-
-std::optional<unsigned> hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<unsigned>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<unsigned>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<unsigned>(c - 'A' + 10);
-    return std::nullopt;
-}
-
-std::string percent_decode(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const auto high = hex_value(text[i + 1]);
-            const auto low = hex_value(text[i + 2]);
-            if (high && low) {
-                decoded += static_cast<char>(*high * 16 + *low);
-                i += 2;
-                continue;
-            }
-        }
-        decoded += text[i];
-    }
-    return decoded;
-}
-
-bool is_valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        std::size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xc2 && lead <= 0xdf) {
-            length = 2;
-            code = lead & 0x1f;
-        } else if (lead >= 0xe0 && lead <= 0xef) {
-            length = 3;
-            code = lead & 0x0f;
-        } else if (lead >= 0xf0 && lead <= 0xf4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(text[i + k]);
-            if ((next & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3f);
-        }
-        // Overlong forms, UTF-16 surrogates and values past U+10FFFF are not UTF-8.
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff)
-            return false;
-        i += length;
-    }
-    return true;
-}
 
 // Whether the lower-case form of `text` ends in ".pdf". Folding ASCII letters is exactly
 // full Unicode lower-casing here: no other character lower-cases to '.', 'p', 'd' or 'f'.
@@ -101,7 +34,7 @@ std::string pdf_file_name_from_url(std::string_view url_text)
     if (!ends_with_pdf_in_any_case(name))
         name += ".pdf";
 
-    if (std::string decoded = percent_decode(name); is_valid_utf8(decoded))
+    if (std::string decoded = util::percent_decode(name); util::is_valid_utf8(decoded))
         name = std::move(decoded);
 
     // Characters file names must not hold on the platform the names were first made for;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+
 #include "util/format.h"
 
 namespace context {

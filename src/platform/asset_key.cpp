@@ -1,95 +1,15 @@
 #include "platform/asset_key.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
+#include "util/text.h"
+
 namespace platform {
-namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Length of the valid UTF-8 sequence at `at`, or 0 and in `bad` the length of the
-// maximal invalid subpart, which is replaced by one U+FFFD.
-std::size_t utf8_sequence(std::string_view bytes, std::size_t at, std::size_t& bad)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        bad = 1;
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= bytes.size()) {
-            bad = i;
-            return 0;
-        }
-        const unsigned char c = byte(at + i);
-        const unsigned char min = i == 1 ? low : 0x80, max = i == 1 ? high : 0xBF;
-        if (c < min || c > max) {
-            bad = i;
-            return 0;
-        }
-    }
-    return length;
-}
-
-}  // namespace
-
 std::string percent_decode_lossy(std::string_view text)
 {
-    std::string bytes;
-    bytes.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                bytes.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        bytes.push_back(text[i]);
-    }
-    std::string decoded;
-    decoded.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t bad = 0;
-        if (const std::size_t length = utf8_sequence(bytes, at, bad)) {
-            decoded.append(bytes, at, length);
-            at += length;
-        } else {
-            decoded.append("\xEF\xBF\xBD");
-            at += bad;
-        }
-    }
-    return decoded;
+    return util::utf8_lossy(util::percent_decode(text));
 }
 
 std::string asset_key_from_path(std::string_view uri_path)

@@ -1,7 +1,6 @@
 #include "platform/bridge.h"
 
 #include <cstdio>
-#include "util/format.h"
 #include <memory>
 
 #include <libsoup/soup.h>
@@ -10,6 +9,7 @@
 #include "platform/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/main_loop.h"
+#include "util/format.h"
 
 namespace platform {
 namespace scripts {

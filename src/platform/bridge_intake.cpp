@@ -1,12 +1,12 @@
 #include "platform/bridge_intake.h"
 
 #include <charconv>
-#include "util/format.h"
 
 #include <glib.h>
 
 #include "platform/asset_key.h"
 #include "platform/gobject_ptr.h"
+#include "util/format.h"
 
 namespace platform {
 namespace {

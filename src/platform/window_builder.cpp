@@ -1,12 +1,12 @@
 #include "platform/window_builder.h"
 
 #include <cmath>
-#include "util/format.h"
 
 #include "platform/application.h"
 #include "platform/asset_server.h"
 #include "platform/bridge.h"
 #include "platform/gobject_ptr.h"
+#include "util/format.h"
 
 namespace platform {
 namespace {

@@ -1,0 +1,18 @@
+#pragma once
+// Percent-decoding and UTF-8 checks shared by address parsing, asset keys and file names.
+
+#include <string>
+#include <string_view>
+
+namespace util {
+
+// "%41" becomes "A"; a "%" not followed by two hexadecimal digits stays as it is.
+std::string percent_decode(std::string_view text);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
+// The bytes as UTF-8, each maximal invalid subpart replaced by one U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace util
