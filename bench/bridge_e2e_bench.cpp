@@ -11,26 +11,25 @@ namespace {
 
 // Sequential calls timed in the page: median latency (ms) and calls per second.
 constexpr const char* kMeasure = R"JS(
-  const calls = 1500;
-  async function time(call) {
-    for (let i = 0; i < 100; ++i) await call();  // warm up
-    const each = [];
-    const start = performance.now();
-    for (let i = 0; i < calls; ++i) {
-      const t = performance.now();
-      await call();
-      each.push(performance.now() - t);
-    }
-    const total = performance.now() - start;
-    each.sort((a, b) => a - b);
-    return {median: each[each.length >> 1], perSecond: calls / (total / 1000)};
-  }
-  const bridge = await time(() => __HOST__.core.invoke('plugin:app|version'));
+  const rounds = 7, calls = 300;
+  const bridgeCall = () => __HOST__.core.invoke('plugin:app|version');
   // The same kind of request, refused by the bridge's first header check at once.
-  const bare = await time(() => fetch('ipc://localhost/plugin%3Aapp%7Cversion', {
+  const bareCall = () => fetch('ipc://localhost/plugin%3Aapp%7Cversion', {
     method: 'POST', body: '{}', headers: {'Content-Type': 'application/json', 'Quorlinth-Callback': '1',
-    'Quorlinth-Error': '2'}}).then(r => r.text()));
-  return {bridge, bare};
+    'Quorlinth-Error': '2'}}).then(r => r.text());
+  async function mean(call) {
+    const start = performance.now();
+    for (let i = 0; i < calls; ++i) await call();
+    return (performance.now() - start) / calls;
+  }
+  for (let i = 0; i < 100; ++i) { await bridgeCall(); await bareCall(); }  // warm up
+  const bridge = [], bare = [];
+  for (let r = 0; r < rounds; ++r) {  // interleaved, so both see the same machine
+    bridge.push(await mean(bridgeCall));
+    bare.push(await mean(bareCall));
+  }
+  const median = list => list.slice().sort((a, b) => a - b)[list.length >> 1];
+  return {bridge: median(bridge), bare: median(bare)};
 )JS";
 
 }  // namespace
@@ -52,13 +51,10 @@ int main()
         std::cerr << "measurement failed: " << result.error() << '\n';
         return 1;
     }
-    const auto& bridge = (*result)["bridge"];
-    const auto& bare = (*result)["bare"];
-    const double bridge_median = bridge["median"], bare_median = bare["median"];
-    const double bridge_rate = bridge["perSecond"], bare_rate = bare["perSecond"];
-    std::printf("round trip, median: invoke %.3f ms, bare fetch %.3f ms, ratio %.2fx (goal <= 1.50x)\n",
-                bridge_median, bare_median, bridge_median / bare_median);
-    std::printf("calls per second: invoke %.0f, bare fetch %.0f, ratio %.2fx slower\n", bridge_rate, bare_rate,
-                bare_rate / bridge_rate);
+    const double bridge = (*result)["bridge"], bare = (*result)["bare"];
+    std::printf("round trip (median of interleaved rounds, mean per call): invoke %.3f ms, bare fetch %.3f ms, "
+                "ratio %.2fx (goal <= 1.50x)\n",
+                bridge, bare, bridge / bare);
+    std::printf("calls per second: invoke %.0f, bare fetch %.0f\n", 1000.0 / bridge, 1000.0 / bare);
     return 0;
 }

@@ -179,13 +179,18 @@ void AppHarness::capture_console(const platform::Window& window)
 bool AppHarness::wait_until(const std::function<bool()>& done, std::chrono::milliseconds deadline)
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
+    // Blocks in the loop like the program does; the tick only makes sure `done` is asked again.
+    const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    bool met = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        if (!g_main_context_iteration(nullptr, FALSE))
-            g_usleep(2000);
+        if (std::chrono::steady_clock::now() >= end) {
+            met = false;
+            break;
+        }
+        g_main_context_iteration(nullptr, TRUE);
     }
-    return true;
+    g_source_remove(tick);
+    return met;
 }
 
 void AppHarness::pump(std::chrono::milliseconds duration)
