@@ -27,10 +27,24 @@ using namespace test_support;
 
 const std::string kProgram = QUORLINTH_BINARY_DIR "/quorlinth";
 
+// The started program; killed at the end if it is still running, whatever the test's outcome.
 struct Started {
     pid_t pid;
     std::string stderr_path;
+    ~Started()
+    {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
 };
+
+// Other tests' windows come and go while the tree is read: their errors are not ours.
+int ignore_x_errors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 Started start_program(const std::vector<std::string>& arguments, bool with_display, const std::string& stderr_path)
 {
@@ -41,6 +55,7 @@ Started start_program(const std::vector<std::string>& arguments, bool with_displ
             unsetenv("WAYLAND_DISPLAY");
         }
         std::freopen(stderr_path.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);  // never hold the test runner's output open
         std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -130,8 +145,9 @@ TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
     UserFolders folders;
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "the end-to-end tests need a display (run them under xvfb-run)";
+    XSetErrorHandler(ignore_x_errors);
     // Arguments are ignored.
-    const auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
+    auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
                                        (folders.root() / "stderr.txt").string());
     std::vector<::Window> windows;
     const auto end = std::chrono::steady_clock::now() + 20s;
@@ -145,14 +161,16 @@ TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
     for (const auto window : windows)
         ask_to_close(display, window);
     EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);
+    started.pid = -1;
     XCloseDisplay(display);
 }
 
 TEST(Executable, EndsWith101WithoutADisplay)
 {
     UserFolders folders;
-    const auto started = start_program({}, false, (folders.root() / "stderr.txt").string());
+    auto started = start_program({}, false, (folders.root() / "stderr.txt").string());
     EXPECT_EQ(wait_exit(started.pid, 20s), 101);
+    started.pid = -1;
     EXPECT_NE(read_file(started.stderr_path).find("error while running the application: "), std::string::npos)
         << read_file(started.stderr_path);
 }
