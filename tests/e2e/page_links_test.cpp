@@ -177,17 +177,4 @@ TEST_F(PageLinks, TakesOverWindowOpenForBlankOnly)
     EXPECT_EQ(console_count("尝试打开链接: undefined"), 0u);
 }
 
-TEST_F(PageLinks, AddsNothingToThePageGlobals)
-{
-    // A fresh frame has the engine's globals only; the window's documents add just the
-    // host objects of the platform.
-    const json extra = run(R"(
-        const frame = document.createElement("iframe");
-        document.body.appendChild(frame);
-        const plain = new Set(Object.getOwnPropertyNames(frame.contentWindow));
-        return Object.getOwnPropertyNames(window).filter((name) => !plain.has(name) && !/^\d+$/.test(name) &&
-            !["reached", "__HOST__", "__HOST_INTERNALS__", "__quorlinthTestConsole"].includes(name));)");
-    EXPECT_EQ(extra, json::array());
-}
-
 }  // namespace

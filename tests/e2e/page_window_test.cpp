@@ -160,15 +160,22 @@ TEST_F(PageWindow, OpensCentredWithItsPartsAndIsReplacedByTheNext)
 
     // The next link replaces the window, minimised or not: one window, one restore button,
     // one style element, opened afresh at the centre.
+    // The replaced window's document listeners went with it: a drag begun on its title bar
+    // moves nothing.
     const json replaced = page(R"(
+        const previous = modal(), previousHeader = header();
         buttons()[0].click();
         document.getElementById("second").click();
         await settle();
-        return [document.querySelectorAll("#external-overlay").length,
+        mouse("mousedown", previousHeader, 100, 100);
+        const pinned = previous.style.left;
+        mouse("mousemove", document, 300, 300);
+        mouse("mouseup", document, 300, 300);
+        return [previous.style.left === pinned, document.querySelectorAll("#external-overlay").length,
                 document.querySelectorAll("#external-min-icon").length,
                 document.querySelectorAll("#external-iframe-style").length,
                 frame().src, getComputedStyle(document.getElementById("external-overlay")).display, box()];)");
-    EXPECT_EQ(replaced, json::array({1, 1, 1, site.url("/docs/second.html"), "block",
+    EXPECT_EQ(replaced, json::array({true, 1, 1, 1, site.url("/docs/second.html"), "block",
                                      json::array({width / 20, height / 20, width * 9 / 10, height * 9 / 10})}));
 }
 

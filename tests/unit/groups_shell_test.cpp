@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// GCC 12 reports its own regex internals as maybe uninitialised under the sanitizers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 
 #include "platform/groups/open_target.h"
 

@@ -12,7 +12,6 @@
 #include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/window_target.h"
-#include "platform/main_loop.h"
 
 namespace platform::groups {
 namespace {
@@ -121,10 +120,7 @@ Table commands()
              auto window = target_window(application, call);
              if (!window)
                  return std::unexpected(window.error());
-             run_on_main([weak = std::weak_ptr<Window>(*window)] {
-                 if (auto alive = weak.lock())
-                     gtk_window_close(alive->gtk_window());
-             });
+             act_later(*window, gtk_window_close);
              return nullptr;
          }},
         {"create_webview_window", create_window},

@@ -11,7 +11,6 @@
 #include "platform/groups/monitors.h"
 #include "platform/groups/window_control.h"
 #include "platform/groups/window_target.h"
-#include "platform/main_loop.h"
 
 namespace platform::groups {
 namespace {
@@ -64,17 +63,14 @@ CommandTable::Command act(void (*act_on)(Window&))
 }
 
 // Closing takes the window, and maybe the process, away: it happens after this call has
-// been answered, at the next turn of the loop.
+// been answered.
 CommandTable::Command later(void (*act_on)(GtkWindow*))
 {
     return [act_on](Application& application, const Invocation& call) -> Answer {
         auto window = target_window(application, call);
         if (!window)
             return std::unexpected(window.error());
-        run_on_main([weak = std::weak_ptr<Window>(*window), act_on] {
-            if (auto alive = weak.lock())
-                act_on(alive->gtk_window());
-        });
+        act_later(*window, act_on);
         return nullptr;
     };
 }

@@ -71,6 +71,25 @@ std::expected<nlohmann::json, std::string> create_window(Application& applicatio
     return nullptr;
 }
 
+void act_later(const std::shared_ptr<Window>& window, void (*act)(GtkWindow*))
+{
+    struct Later {
+        std::weak_ptr<Window> window;
+        void (*act)(GtkWindow*);
+    };
+    // An idle source, not run_on_main: on the main thread that would run at once.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            const auto& later = *static_cast<Later*>(data);
+            if (auto alive = later.window.lock())
+                later.act(alive->gtk_window());
+            return G_SOURCE_REMOVE;
+        },
+        std::make_unique<Later>(Later{window, act}).release(),
+        [](gpointer data) { std::unique_ptr<Later>{static_cast<Later*>(data)}; });
+}
+
 int scale_factor(const Window& window)
 {
     return gtk_widget_get_scale_factor(GTK_WIDGET(window.gtk_window()));

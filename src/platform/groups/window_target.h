@@ -28,6 +28,10 @@ std::expected<std::shared_ptr<Window>, std::string> target_window(Application& a
 
 int scale_factor(const Window& window);
 
+// Runs `act` on the window at a later turn of the main loop, if the window still exists
+// then: a call that closes its own window is answered first.
+void act_later(const std::shared_ptr<Window>& window, void (*act)(GtkWindow*));
+
 // {width, height} and {x, y} in physical pixels, as pages receive them.
 nlohmann::json physical_size(int logical_width, int logical_height, int scale);
 nlohmann::json physical_position(int logical_x, int logical_y, int scale);
