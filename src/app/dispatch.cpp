@@ -5,7 +5,7 @@
 #include "app/command_args.h"
 #include "app/download_pdf.h"
 #include "app/open_file.h"
-#include "platform/task_runtime.h"
+#include "platform/runtime/task_runtime.h"
 
 namespace app {
 namespace {

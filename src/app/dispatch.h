@@ -1,7 +1,7 @@
 #pragma once
 // Routes the program's own page commands to their tasks.
 
-#include "platform/invocation.h"
+#include "platform/runtime/invocation.h"
 
 namespace app {
 

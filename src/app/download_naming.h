@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/exclusive_file.h"
+#include "platform/system/exclusive_file.h"
 
 namespace app {
 

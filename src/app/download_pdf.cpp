@@ -6,11 +6,11 @@
 
 #include "app/download_naming.h"
 #include "app/downloaded_files.h"
-#include "platform/exclusive_file.h"
-#include "platform/folders.h"
+#include "platform/system/exclusive_file.h"
+#include "platform/system/folders.h"
 #include "platform/gobject_ptr.h"
-#include "platform/http_client.h"
-#include "platform/task_runtime.h"
+#include "platform/net/http_client.h"
+#include "platform/runtime/task_runtime.h"
 
 namespace app {
 namespace {

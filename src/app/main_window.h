@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/open_file.h"
 
 #include "app/downloaded_files.h"
-#include "platform/default_app.h"
+#include "platform/system/default_app.h"
 
 namespace app {
 

@@ -258,7 +258,7 @@
         } else {
           modal.style.width = preMaxStyle.width;
           modal.style.height = preMaxStyle.height;
-          modal.style.top = preMaxStyle.top;
+          
           modal.style.left = preMaxStyle.left;
           modal.style.transform = preMaxStyle.transform;
           modal.style.borderRadius = "8px";
@@ -293,7 +293,7 @@
         } else if (isResizing) {
           event.preventDefault();
           if (resizeDirection === "se" || resizeDirection === "e")
-            modal.style.width = Math.max(30, startWidth + event.clientX - resizeStartX) + "px";
+            modal.style.width = Math.max(300, startWidth + event.clientX - resizeStartX) + "px";
           if (resizeDirection === "se" || resizeDirection === "s")
             modal.style.height = Math.max(200, startHeight + event.clientY - resizeStartY) + "px";
         }

@@ -8,7 +8,7 @@
 
 #include "app/dispatch.h"
 #include "app/main_window.h"
-#include "platform/builtin_groups.h"
+#include "platform/groups/builtin_groups.h"
 
 namespace app {
 namespace {

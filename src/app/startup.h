@@ -7,7 +7,7 @@
 #include <string>
 
 #include "context/app_context.h"
-#include "platform/application_builder.h"
+#include "platform/runtime/application_builder.h"
 
 namespace app {
 

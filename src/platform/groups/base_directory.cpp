@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 #include "util/format.h"
 
 namespace platform::groups {

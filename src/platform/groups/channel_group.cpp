@@ -3,7 +3,7 @@
 
 #include <glib.h>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_group.h"
+#include "platform/runtime/command_group.h"
 
 namespace platform::groups {
 

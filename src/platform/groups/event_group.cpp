@@ -6,7 +6,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/event_registry.h"

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/invocation.h"
+#include "platform/runtime/invocation.h"
 
 namespace platform::groups {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/groups/base_directory.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"

@@ -1,7 +1,7 @@
 // The resources group. No command of this platform hands a resource to a page, so every
 // id a page names is unknown.
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"

@@ -4,7 +4,7 @@
 
 #include <gio/gio.h>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"

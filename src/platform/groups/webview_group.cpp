@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"

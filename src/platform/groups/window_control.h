@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/groups/window_target.h"
-#include "platform/window.h"
+#include "platform/web/window.h"
 
 namespace platform::groups {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"

@@ -1,8 +1,8 @@
 #include "platform/groups/window_target.h"
 
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/groups/group_args.h"
-#include "platform/window_builder.h"
+#include "platform/web/window_builder.h"
 #include "util/format.h"
 
 namespace platform::groups {

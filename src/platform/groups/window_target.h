@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/invocation.h"
-#include "platform/window.h"
+#include "platform/runtime/invocation.h"
+#include "platform/web/window.h"
 
 namespace platform {
 class Application;

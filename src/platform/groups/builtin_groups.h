@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/command_group.h"
+#include "platform/runtime/command_group.h"
 
 namespace platform {
 

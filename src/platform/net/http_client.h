@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_buffer.h"
+#include "platform/net/byte_buffer.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <curl/curl.h>
 
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 #include "util/format.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/invoke_key.h"
+#include "platform/bridge/invoke_key.h"
 
 #include <array>
 #include <cerrno>
@@ -7,7 +7,7 @@
 
 #include <sys/random.h>
 
-#include "platform/z85.h"
+#include "platform/bridge/z85.h"
 
 namespace platform {
 

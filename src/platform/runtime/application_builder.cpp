@@ -1,12 +1,12 @@
-#include "platform/application_builder.h"
+#include "platform/runtime/application_builder.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include <gtk/gtk.h>
 
-#include "platform/builtin_groups.h"
-#include "platform/invoke_key.h"
+#include "platform/groups/builtin_groups.h"
+#include "platform/bridge/invoke_key.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/invocation.h"
+#include "platform/runtime/invocation.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "platform/asset_server.h"
+#include "platform/web/asset_server.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/application.h"
-#include "platform/asset_key.h"
+#include "platform/runtime/application.h"
+#include "platform/web/asset_key.h"
 
 namespace platform {
 namespace {

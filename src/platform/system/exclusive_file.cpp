@@ -1,4 +1,4 @@
-#include "platform/exclusive_file.h"
+#include "platform/system/exclusive_file.h"
 
 #include <cerrno>
 #include <cstring>

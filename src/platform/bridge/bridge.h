@@ -6,8 +6,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/bridge_intake.h"
-#include "platform/invocation.h"
+#include "platform/bridge/bridge_intake.h"
+#include "platform/runtime/invocation.h"
 
 namespace platform {
 

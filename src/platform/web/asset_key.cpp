@@ -1,4 +1,4 @@
-#include "platform/asset_key.h"
+#include "platform/web/asset_key.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "platform/http_client.h"
+#include "platform/net/http_client.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include <curl/curl.h>
 #include <pthread.h>
 
-#include "platform/http_status.h"
+#include "platform/net/http_status.h"
 #include "util/format.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/default_app.h"
+#include "platform/system/default_app.h"
 
 #include <filesystem>
 #include <optional>

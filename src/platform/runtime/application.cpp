@@ -1,8 +1,8 @@
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 
-#include "platform/asset_server.h"
-#include "platform/bridge.h"
-#include "platform/web_context.h"
+#include "platform/web/asset_server.h"
+#include "platform/bridge/bridge.h"
+#include "platform/web/web_context.h"
 
 namespace platform {
 

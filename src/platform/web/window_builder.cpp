@@ -1,10 +1,10 @@
-#include "platform/window_builder.h"
+#include "platform/web/window_builder.h"
 
 #include <cmath>
 
-#include "platform/application.h"
-#include "platform/asset_server.h"
-#include "platform/bridge.h"
+#include "platform/runtime/application.h"
+#include "platform/web/asset_server.h"
+#include "platform/bridge/bridge.h"
 #include "platform/gobject_ptr.h"
 #include "util/format.h"
 

@@ -1,4 +1,4 @@
-#include "platform/byte_buffer.h"
+#include "platform/net/byte_buffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/web/window.h"
 
 namespace platform {
 

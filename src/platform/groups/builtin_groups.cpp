@@ -1,4 +1,4 @@
-#include "platform/builtin_groups.h"
+#include "platform/groups/builtin_groups.h"
 
 #include "platform/groups/groups.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/invocation.h"
+#include "platform/runtime/invocation.h"
 
 namespace platform {
 

@@ -14,10 +14,10 @@
 #include <webkit2/webkit2.h>
 
 #include "context/app_context.h"
-#include "platform/command_group.h"
+#include "platform/runtime/command_group.h"
 #include "platform/gobject_ptr.h"
-#include "platform/invocation.h"
-#include "platform/window.h"
+#include "platform/runtime/invocation.h"
+#include "platform/web/window.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "platform/web_context.h"
+#include "platform/web/web_context.h"
 
-#include "platform/asset_server.h"
-#include "platform/bridge.h"
+#include "platform/web/asset_server.h"
+#include "platform/bridge/bridge.h"
 
 namespace platform {
 

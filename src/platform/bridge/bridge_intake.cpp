@@ -1,10 +1,10 @@
-#include "platform/bridge_intake.h"
+#include "platform/bridge/bridge_intake.h"
 
 #include <charconv>
 
 #include <glib.h>
 
-#include "platform/asset_key.h"
+#include "platform/web/asset_key.h"
 #include "platform/gobject_ptr.h"
 #include "util/format.h"
 

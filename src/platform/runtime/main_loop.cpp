@@ -1,4 +1,4 @@
-#include "platform/main_loop.h"
+#include "platform/runtime/main_loop.h"
 
 #include <memory>
 

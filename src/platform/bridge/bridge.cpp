@@ -1,4 +1,4 @@
-#include "platform/bridge.h"
+#include "platform/bridge/bridge.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,9 +6,9 @@
 #include <libsoup/soup.h>
 
 #include "access/admission.h"
-#include "platform/application.h"
+#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
-#include "platform/main_loop.h"
+#include "platform/runtime/main_loop.h"
 #include "util/format.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/task_runtime.h"
+#include "platform/runtime/task_runtime.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "platform/z85.h"
+#include "platform/bridge/z85.h"
 
 #include <string_view>
 
