@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/window_builder.h"
+#include "platform/web/window_builder.h"
 #include "support/app_harness.h"
 #include "support/http_fixture.h"
 

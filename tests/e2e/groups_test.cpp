@@ -7,7 +7,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/window_builder.h"
+#include "platform/web/window_builder.h"
 #include "support/app_harness.h"
 #include "support/http_fixture.h"
 

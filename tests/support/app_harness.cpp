@@ -10,7 +10,7 @@
 
 #include "app/dispatch.h"
 #include "app/main_window.h"
-#include "platform/builtin_groups.h"
+#include "platform/groups/builtin_groups.h"
 #include "platform/gobject_ptr.h"
 
 namespace test_support {

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/application.h"
-#include "platform/application_builder.h"
+#include "platform/runtime/application.h"
+#include "platform/runtime/application_builder.h"
 #include "support/temporary_folder.h"
 
 namespace test_support {

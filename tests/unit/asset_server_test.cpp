@@ -3,7 +3,7 @@
 #include <string>
 
 #include "context/asset_table.h"
-#include "platform/asset_key.h"
+#include "platform/web/asset_key.h"
 
 namespace {
 

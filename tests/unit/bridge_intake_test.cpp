@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/bridge_intake.h"
+#include "platform/bridge/bridge_intake.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/folders.h"
+#include "platform/system/folders.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/invoke_key.h"
-#include "platform/z85.h"
+#include "platform/bridge/invoke_key.h"
+#include "platform/bridge/z85.h"
 
 namespace {
 
