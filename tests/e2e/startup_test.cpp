@@ -77,11 +77,23 @@ TEST_F(StartUp, KeepsTheSiteCookiesAcrossRuns)
         AppHarness second({.service_address = site.url("/")});
         ASSERT_TRUE(second.wait_for_url(*second.window(), site.url("/")));
     }
-    const auto requests = site.requests();
-    ASSERT_FALSE(requests.empty());
-    const auto& last_home = *std::find_if(requests.rbegin(), requests.rend(),
-                                          [](const auto& request) { return request.path == "/"; });
-    EXPECT_EQ(last_home.header("Cookie").value_or(""), "session=kept");
+    const auto cookie_of_last_visit = [&] {
+        const auto requests = site.requests();
+        const auto last_home = std::find_if(requests.rbegin(), requests.rend(),
+                                            [](const auto& request) { return request.path == "/"; });
+        return last_home == requests.rend() ? std::string("(no visit)") : last_home->header("Cookie").value_or("");
+    };
+    EXPECT_EQ(cookie_of_last_visit(), "session=kept");
+
+    // The browsing data lives in the identifier's folder; without it the next run starts afresh.
+    const auto data_folder = folders.data_home() / "tessavine";
+    ASSERT_TRUE(std::filesystem::is_directory(data_folder));
+    std::filesystem::remove_all(data_folder);
+    {
+        AppHarness third({.service_address = site.url("/")});
+        ASSERT_TRUE(third.wait_for_url(*third.window(), site.url("/")));
+    }
+    EXPECT_EQ(cookie_of_last_visit(), "");
 }
 
 }  // namespace
