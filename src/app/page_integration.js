@@ -258,7 +258,7 @@
         } else {
           modal.style.width = preMaxStyle.width;
           modal.style.height = preMaxStyle.height;
-          
+          modal.style.top = preMaxStyle.top;
           modal.style.left = preMaxStyle.left;
           modal.style.transform = preMaxStyle.transform;
           modal.style.borderRadius = "8px";
