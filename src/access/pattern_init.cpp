@@ -211,7 +211,7 @@ private:
             if (in({State::protocol, State::authority, State::username, State::password, State::hostname,
                     State::port}) &&
                 (next == State::search || next == State::hash) && !result_.pathname)
-                result_.pathname = protocol_special_ ? "/" : "";
+                result_.pathname = std::string(protocol_special_ ? "/" : "");
             if (in({State::protocol, State::authority, State::username, State::password, State::hostname,
                     State::port, State::pathname}) &&
                 next == State::hash && !result_.search)
