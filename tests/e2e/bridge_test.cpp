@@ -6,38 +6,22 @@
 #include <thread>
 
 #include "platform/web/window_builder.h"
-#include "support/app_harness.h"
-#include "support/http_fixture.h"
+#include "support/page_site.h"
 
 namespace {
 
 using namespace test_support;
 using nlohmann::json;
 
-// Settles a call in the page and reports {ok: value} or {err: reason}.
-std::string settle(const std::string& call)
-{
-    return "try { return {ok: await " + call + "}; } catch (e) { return {err: String(e)}; }";
-}
-
-class Bridge : public testing::Test {
+class Bridge : public PageSite {
 protected:
-    void open(const std::string& path, HttpResponse page)
-    {
-        site.serve(path, std::move(page));
-        harness.emplace(AppHarness::Options{.service_address = site.url(path)});
-        ASSERT_TRUE(harness->wait_for_url(*harness->window(), site.url(path)));
-    }
-    std::expected<json, std::string> run(const std::string& body) { return harness->evaluate(*harness->window(), body); }
-
-    UserFolders folders;
-    HttpFixture site{own_loopback_address(), 80};
-    std::optional<AppHarness> harness;
+    void open_page(const std::string& path, HttpResponse page) { ASSERT_TRUE(open(path, std::move(page))); }
+    std::expected<json, std::string> run_page(const std::string& body) { return harness->evaluate(window(), body); }
 };
 
 TEST_F(Bridge, AnswersAnAdmittedPageOfTheSite)
 {
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
     const std::pair<std::string, json> cases[] = {
         {"__HOST__.core.invoke('download_pdf', {})",
          {{"err", "invalid args `url` for command `download_pdf`: command download_pdf missing required key url"}}},
@@ -51,7 +35,7 @@ TEST_F(Bridge, AnswersAnAdmittedPageOfTheSite)
         {"__HOST__.core.invoke('plugin:tray|new')", {{"err", "plugin tray not found"}}},
     };
     for (const auto& [call, expected] : cases) {
-        const auto answer = run(settle(call));
+        const auto answer = run_page(settle(call));
         ASSERT_TRUE(answer.has_value()) << call << ": " << answer.error();
         if (expected["err"].is_null())
             EXPECT_TRUE(answer->contains("err")) << call << " answered " << answer->dump();
@@ -67,8 +51,8 @@ TEST_F(Bridge, AnswersCallsInTheOrderTheyFinish)
         return HttpResponse::pdf("%PDF-slow");
     });
     site.serve("/fast.pdf", HttpResponse::pdf("%PDF-fast"));
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
-    const auto order = run(R"(
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto order = run_page(R"(
         const done = [];
         const slow = __HOST__.core.invoke('download_pdf', {url: location.origin + '/slow.pdf'}).then(p => done.push(p));
         const fast = __HOST__.core.invoke('download_pdf', {url: location.origin + '/fast.pdf'}).then(p => done.push(p));
@@ -82,8 +66,8 @@ TEST_F(Bridge, AnswersCallsInTheOrderTheyFinish)
 
 TEST_F(Bridge, GivesNothingToACallWithAWrongInvokeKey)
 {
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
-    const auto answer = run(R"(
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto answer = run_page(R"(
         const call = fetch('ipc://localhost/download_pdf', {method: 'POST', body: '{"url":"x"}', headers: {
             'Content-Type': 'application/json', 'Quorlinth-Invoke-Key': 'aaaaaaaaaaaaaaaaaaaa',
             'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'}}).then(r => r.text(), e => 'failed: ' + e);
@@ -95,8 +79,8 @@ TEST_F(Bridge, GivesNothingToACallWithAWrongInvokeKey)
 
 TEST_F(Bridge, RefusesOtherMethodsOnTheRequestCarrier)
 {
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
-    const auto answer = run(R"(
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    const auto answer = run_page(R"(
         const response = await fetch('ipc://localhost/download_pdf', {method: 'PUT', body: '{}'});
         return [response.status, await response.text()];)");
     ASSERT_TRUE(answer.has_value()) << answer.error();
@@ -107,11 +91,11 @@ TEST_F(Bridge, FallsBackToMessagesWhereThePageForbidsTheRequest)
 {
     auto page = HttpResponse::html("<!DOCTYPE html><p>strict</p>");
     page.headers.push_back({"Content-Security-Policy", "connect-src 'none'"});
-    open("/strict", std::move(page));
-    const auto first = run(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
+    open_page("/strict", std::move(page));
+    const auto first = run_page(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
     ASSERT_TRUE(first.has_value()) << first.error();
     EXPECT_EQ(*first, json({{"err", "Command Download_pdf not found"}}));
-    const auto second = run(settle("__HOST__.core.invoke('plugin:window|center')"));
+    const auto second = run_page(settle("__HOST__.core.invoke('plugin:window|center')"));
     ASSERT_TRUE(second.has_value()) << second.error();
     EXPECT_EQ(*second, json({{"err", "Command plugin:window|center not allowed by ACL"}}));
 }
@@ -127,7 +111,7 @@ TEST_F(Bridge, TreatsTheStartPageAsLocal)
     auto window = harness->window();
     ASSERT_TRUE(harness->wait_until([&] { return harness->current_url(*window) == "app://localhost/index.html"; }));
     ASSERT_TRUE(harness->wait_for_console("页面加载完成"));
-    const auto answer = run(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
+    const auto answer = run_page(settle("__HOST__.core.invoke('Download_pdf', {url: 'x'})"));
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(*answer, json({{"err", "Command Download_pdf not found"}}));
     EXPECT_EQ(harness->current_url(*window), "app://localhost/index.html");
@@ -135,7 +119,7 @@ TEST_F(Bridge, TreatsTheStartPageAsLocal)
 
 TEST_F(Bridge, AdmitsOwnCommandsOnlyInTheMainWindow)
 {
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
     auto other = platform::WindowBuilder(harness->application(), "other", site.url("/")).build();
     ASSERT_TRUE(other.has_value()) << other.error();
     ASSERT_TRUE(harness->wait_for_url(**other, site.url("/")));
@@ -150,12 +134,12 @@ TEST_F(Bridge, AdmitsOwnCommandsOnlyInTheMainWindow)
 
 TEST_F(Bridge, RefusesADocumentWithoutAWebOrigin)
 {
-    open("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
+    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
     const auto page = folders.root() / "local.html";
     std::ofstream(page) << "<!DOCTYPE html><p>local file</p>";
     webkit_web_view_load_uri(harness->window()->web_view(), ("file://" + page.string()).c_str());
     ASSERT_TRUE(harness->wait_for_url(*harness->window(), "file://" + page.string()));
-    const auto answer = run(settle("__HOST__.core.invoke('download_pdf', {url: 'x'})"));
+    const auto answer = run_page(settle("__HOST__.core.invoke('download_pdf', {url: 'x'})"));
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(*answer, json({{"err", "Origin header is not a valid URL"}}));
 }

@@ -8,39 +8,21 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/web/window_builder.h"
-#include "support/app_harness.h"
-#include "support/http_fixture.h"
+#include "support/page_site.h"
 
 namespace {
 
 using namespace test_support;
 using nlohmann::json;
 
-// Settles a call in the page and reports {ok: value} or {err: reason}.
-std::string settle(const std::string& call)
-{
-    return "try { return {ok: await " + call + "}; } catch (e) { return {err: String(e)}; }";
-}
-
-class Groups : public testing::Test {
+class Groups : public PageSite {
 protected:
-    void open()
+    void open() { ASSERT_TRUE(PageSite::open("/", "<!DOCTYPE html><title>site</title><p>site</p>")); }
+    json run(const std::string& body, const platform::Window* other = nullptr)
     {
-        site.serve("/", HttpResponse::html("<!DOCTYPE html><title>site</title><p>site</p>"));
-        harness.emplace(AppHarness::Options{.service_address = site.url("/")});
-        ASSERT_TRUE(harness->wait_for_url(*harness->window(), site.url("/")));
-    }
-    json run(const std::string& body, const platform::Window* window = nullptr)
-    {
-        auto answer = harness->evaluate(window ? *window : *harness->window(), body);
-        EXPECT_TRUE(answer.has_value()) << answer.error();
-        return answer.value_or(json());
+        return other ? PageSite::run(body, *other) : PageSite::run(body);
     }
     json ok(const std::string& call) { return json{{"ok", run(settle(call))["ok"]}}; }
-
-    UserFolders folders;
-    HttpFixture site{own_loopback_address(), 80};
-    std::optional<AppHarness> harness;
 };
 
 TEST_F(Groups, AppAnswersWhoTheProgramIs)

@@ -4,16 +4,31 @@
 
 namespace test_support {
 
+std::string settle(const std::string& call)
+{
+    return "try { return {ok: await " + call + "}; } catch (e) { return {err: String(e)}; }";
+}
+
 bool PageSite::open(const std::string& path, std::string html)
 {
-    site.serve(path, HttpResponse::html(std::move(html)));
+    return open(path, HttpResponse::html(std::move(html)));
+}
+
+bool PageSite::open(const std::string& path, HttpResponse page)
+{
+    site.serve(path, std::move(page));
     harness.emplace(AppHarness::Options{.service_address = site.url(path)});
     return harness->wait_for_url(window(), site.url(path)) && wait_in_page("document.readyState === 'complete'");
 }
 
 nlohmann::json PageSite::run(const std::string& body)
 {
-    auto answer = harness->evaluate(window(), body);
+    return run(body, window());
+}
+
+nlohmann::json PageSite::run(const std::string& body, const platform::Window& other)
+{
+    auto answer = harness->evaluate(other, body);
     if (!answer) {
         ADD_FAILURE() << "page script failed: " << answer.error() << "\n" << body;
         return nullptr;

@@ -15,14 +15,20 @@
 
 namespace test_support {
 
+// A page call settled in the page: {ok: value} or {err: reason}.
+std::string settle(const std::string& call);
+
 class PageSite : public testing::Test {
 protected:
-    // Serves `html` at `path` and opens the window there; false when it never arrives.
+    // Serves `html` (or a whole response) at `path` and opens the window there; false when
+    // it never arrives.
     bool open(const std::string& path, std::string html);
+    bool open(const std::string& path, HttpResponse page);
 
-    // Runs `body` as an async function in the top document; a failure of the run itself
-    // is reported to the test and gives null.
+    // Runs `body` as an async function in the top document of the main window (or of
+    // `other`); a failure of the run itself is reported to the test and gives null.
     nlohmann::json run(const std::string& body);
+    nlohmann::json run(const std::string& body, const platform::Window& other);
     // Polls the JavaScript expression `condition` in the page until it is truthy.
     bool wait_in_page(const std::string& condition, std::chrono::milliseconds deadline = std::chrono::seconds(15));
 
