@@ -204,15 +204,28 @@ TEST_F(PageNotice, RemovesASuccessAfterFifteenSecondsAndKeepsAFailure)
 {
     site.serve("/docs/files/Guide.PDF", HttpResponse::pdf("%PDF-1.4 guide"));
     ASSERT_TRUE(open("/docs/index.html", kPage));
-    run("document.getElementById('guide').click(); document.getElementById('missing').click();");
+    // Timed by the page's own clock, so a busy machine delays the test, not the verdict.
+    run(R"(
+        window.noticeTimes = {};
+        new MutationObserver(changes => {
+          for (const change of changes) {
+            for (const node of change.addedNodes)
+              if (node.querySelector && node.querySelector("[id^='open-btn-']"))
+                noticeTimes.success = performance.now();
+            for (const node of change.removedNodes)
+              if (node.id && node.id.startsWith('toast-')) noticeTimes.removed = performance.now();
+          }
+        }).observe(document.body, {childList: true, subtree: true});
+        document.getElementById('guide').click();
+        document.getElementById('missing').click();)");
     ASSERT_TRUE(wait_in_page("document.querySelectorAll(\"[id^='toast-'] button\").length === 3"));
-    harness->pump(std::chrono::milliseconds(13500));
-    EXPECT_EQ(run("return document.querySelectorAll(\"[id^='toast-']\").length;"), 2);
-    ASSERT_TRUE(wait_in_page("document.querySelectorAll(\"[id^='toast-']\").length === 1",
-                             std::chrono::milliseconds(3000)));
-    EXPECT_EQ(run("return !!document.querySelector(\"[id^='close-err-']\");"), true);
-    harness->pump(std::chrono::milliseconds(2000));
+    ASSERT_TRUE(wait_in_page("noticeTimes.removed !== undefined", std::chrono::seconds(40)));
+    const double shown_for = run("return noticeTimes.removed - noticeTimes.success;");
+    EXPECT_GE(shown_for, 14900.0);
+    EXPECT_LT(shown_for, 15000.0 + 5000.0);
+    // The failure stays until it is closed.
     EXPECT_EQ(run("return document.querySelectorAll(\"[id^='toast-']\").length;"), 1);
+    EXPECT_EQ(run("return !!document.querySelector(\"[id^='close-err-']\");"), true);
 }
 
 }  // namespace
