@@ -44,7 +44,13 @@ constexpr const char* kTools = R"(
                            return [s.width, s.height, s.top, s.left, s.transform, s.borderRadius]; };
     const mouse = (type, target, x, y) =>
         target.dispatchEvent(new MouseEvent(type, {bubbles: true, cancelable: true, clientX: x, clientY: y}));
-    const settle = () => new Promise((resolve) => setTimeout(resolve, 450));  // animation and transitions
+    // Until the opening animation and every transition have run their course, however busy
+    // the machine is.
+    const settle = async () => {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      await Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => null)));
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+    };
 )";
 
 class PageWindow : public PageSite {
