@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 #include <gtk/gtk.h>
@@ -45,10 +44,13 @@ public:
         auto bytes = real_->asset_bytes(path);
         if (!bytes || path != "/index.html")
             return bytes;
-        const std::string page(bytes->begin(), bytes->end());
-        static const std::regex target(R"(window\.location\.replace\("[^"]*"\))");
-        const std::string changed = std::regex_replace(page, target, "window.location.replace(\"" + address_ + "\")");
-        return std::vector<std::uint8_t>(changed.begin(), changed.end());
+        std::string page(bytes->begin(), bytes->end());
+        constexpr std::string_view call = "window.location.replace(\"";
+        if (const auto start = page.find(call); start != std::string::npos) {
+            const auto from = start + call.size();
+            page.replace(from, page.find('"', from) - from, address_);
+        }
+        return std::vector<std::uint8_t>(page.begin(), page.end());
     }
     std::span<const context::AssetEntry> asset_entries() const override { return real_->asset_entries(); }
     std::vector<std::string_view> policy_hashes(std::string_view path) const override
