@@ -18,17 +18,6 @@ namespace {
 
 using Table = std::map<std::string, CommandTable::Command, std::less<>>;
 
-template<typename Body>
-CommandTable::Command on_view(Body body)
-{
-    return [body](Application& application, const Invocation& call) -> Answer {
-        auto window = target_window(application, call);
-        if (!window)
-            return std::unexpected(window.error());
-        return body(**window, call);
-    };
-}
-
 GtkAllocation allocation(const Window& window)
 {
     GtkAllocation area{};
@@ -88,29 +77,29 @@ Table commands()
                  views.push_back({{"label", window->label()}, {"windowLabel", window->label()}});
              return views;
          }},
-        {"webview_position", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"webview_position", on_target_window([](const Window& w, const Invocation&) -> Answer {
              const auto area = allocation(w);
              return physical_position(area.x, area.y, scale_factor(w));
          })},
-        {"webview_size", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"webview_size", on_target_window([](const Window& w, const Invocation&) -> Answer {
              const auto area = allocation(w);
              return physical_size(area.width, area.height, scale_factor(w));
          })},
-        {"internal_toggle_devtools", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"internal_toggle_devtools", on_target_window([](const Window& w, const Invocation&) -> Answer {
              toggle_devtools(w);
              return nullptr;
          })},
-        {"set_webview_zoom", on_view(set_zoom)},
-        {"set_webview_background_color", on_view(set_background)},
-        {"set_webview_focus", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"set_webview_zoom", on_target_window(set_zoom)},
+        {"set_webview_background_color", on_target_window(set_background)},
+        {"set_webview_focus", on_target_window([](const Window& w, const Invocation&) -> Answer {
              gtk_widget_grab_focus(GTK_WIDGET(w.web_view()));
              return nullptr;
          })},
-        {"webview_show", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"webview_show", on_target_window([](const Window& w, const Invocation&) -> Answer {
              gtk_widget_show(GTK_WIDGET(w.web_view()));
              return nullptr;
          })},
-        {"webview_hide", on_view([](const Window& w, const Invocation&) -> Answer {
+        {"webview_hide", on_target_window([](const Window& w, const Invocation&) -> Answer {
              gtk_widget_hide(GTK_WIDGET(w.web_view()));
              return nullptr;
          })},

@@ -21,30 +21,13 @@ using Table = std::map<std::string, CommandTable::Command, std::less<>>;
 template<typename Query>
 CommandTable::Command query(Query read)
 {
-    return [read](Application& application, const Invocation& call) -> Answer {
-        auto window = target_window(application, call);
-        if (!window)
-            return std::unexpected(window.error());
-        return nlohmann::json(read(**window));
-    };
-}
-
-// A command that changes the target window and answers null, or the change's own error.
-template<typename Change>
-CommandTable::Command change(Change apply)
-{
-    return [apply](Application& application, const Invocation& call) -> Answer {
-        auto window = target_window(application, call);
-        if (!window)
-            return std::unexpected(window.error());
-        return apply(**window, call);
-    };
+    return on_target_window([read](Window& window, const Invocation&) -> Answer { return nlohmann::json(read(window)); });
 }
 
 // A command that sets one on/off property from the `value` argument.
 CommandTable::Command switch_setter(void (*set)(Window&, bool))
 {
-    return change([set](Window& window, const Invocation& call) -> Answer {
+    return on_target_window([set](Window& window, const Invocation& call) -> Answer {
         auto value = bool_arg(call, "value");
         if (!value)
             return std::unexpected(value.error());
@@ -56,7 +39,7 @@ CommandTable::Command switch_setter(void (*set)(Window&, bool))
 // A command with no arguments beyond the label.
 CommandTable::Command act(void (*act_on)(Window&))
 {
-    return change([act_on](Window& window, const Invocation&) -> Answer {
+    return on_target_window([act_on](Window& window, const Invocation&) -> Answer {
         act_on(window);
         return nullptr;
     });
@@ -109,7 +92,7 @@ Answer set_position(Window& window, const Invocation& call)
 
 CommandTable::Command size_limit(bool maximum)
 {
-    return change([maximum](Window& window, const Invocation& call) -> Answer {
+    return on_target_window([maximum](Window& window, const Invocation& call) -> Answer {
         auto size = read_size(call, "value", scale_factor(window));
         if (!size)
             return std::unexpected(size.error());
@@ -191,9 +174,9 @@ Table queries()
 Table actions()
 {
     return {
-        {"set_title", change(set_title)},
-        {"set_size", change(set_size)},
-        {"set_position", change(set_position)},
+        {"set_title", on_target_window(set_title)},
+        {"set_size", on_target_window(set_size)},
+        {"set_position", on_target_window(set_position)},
         {"set_min_size", size_limit(false)},
         {"set_max_size", size_limit(true)},
         {"minimize", act([](Window& w) { gtk_window_iconify(w.gtk_window()); })},
@@ -226,7 +209,7 @@ Table actions()
         {"set_visible_on_all_workspaces", switch_setter([](Window& w, bool on) {
              on ? gtk_window_stick(w.gtk_window()) : gtk_window_unstick(w.gtk_window());
          })},
-        {"request_user_attention", change(user_attention)},
+        {"request_user_attention", on_target_window(user_attention)},
         {"set_theme", [](Application&, const Invocation& call) { return set_theme(call); }},
         {"create", create_window},
     };

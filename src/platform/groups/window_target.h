@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/groups/command_table.h"
 #include "platform/runtime/invocation.h"
 #include "platform/web/window.h"
 
@@ -25,6 +26,18 @@ std::expected<nlohmann::json, std::string> create_window(Application& applicatio
 
 // The window named by the call's `label` argument, else the calling window.
 std::expected<std::shared_ptr<Window>, std::string> target_window(Application& application, const Invocation& call);
+
+// A command that acts on the call's target window: `body(window, call)` gives its answer.
+template<typename Body>
+CommandTable::Command on_target_window(Body body)
+{
+    return [body](Application& application, const Invocation& call) -> Answer {
+        auto window = target_window(application, call);
+        if (!window)
+            return std::unexpected(window.error());
+        return body(**window, call);
+    };
+}
 
 int scale_factor(const Window& window);
 
