@@ -2,27 +2,16 @@
 
 #include <memory>
 
-#include <glib.h>
-
 #include "app/download_naming.h"
 #include "app/downloaded_files.h"
 #include "platform/system/exclusive_file.h"
 #include "platform/system/folders.h"
-#include "platform/gobject_ptr.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/task_runtime.h"
+#include "util/text.h"
 
 namespace app {
 namespace {
-
-// Paths are bytes here; the page gets text. A byte that is not UTF-8 becomes U+FFFD.
-std::string as_utf8(const std::string& path)
-{
-    if (g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr))
-        return path;
-    const platform::GCharPtr valid{g_utf8_make_valid(path.data(), static_cast<gssize>(path.size()))};
-    return std::string(valid.get());
-}
 
 std::expected<void, std::string> write_whole(platform::UniqueFd& file, const platform::HttpBody& body)
 {
@@ -47,7 +36,8 @@ std::expected<std::string, std::string> save(const std::string& url, platform::H
         return std::unexpected(std::move(written.error()));
     }
     body = {};
-    std::string path = as_utf8(created->path);
+    // Paths are bytes here; the page gets text. A byte that is not UTF-8 becomes U+FFFD.
+    std::string path = util::utf8_lossy(created->path);
     downloaded_files().insert(path);
     return path;
 }
@@ -60,11 +50,7 @@ void download_pdf(std::string url, DownloadDone done)
     platform::http_get(std::move(url), [url = std::move(url_for_name), done = std::move(done)](
                                            platform::HttpOutcome fetched) mutable {
         // The engine thread only hands over; the disk work must not stall other transfers.
-        // (Shared only because a task must be copyable; the body itself is never copied.)
-        auto shared = std::make_shared<platform::HttpOutcome>(std::move(fetched));
-        platform::spawn_task([url = std::move(url), shared, done = std::move(done)]() mutable {
-            platform::HttpOutcome fetched = std::move(*shared);
-            shared.reset();
+        platform::spawn_task([url = std::move(url), fetched = std::move(fetched), done = std::move(done)]() mutable {
             if (!fetched) {
                 done(std::unexpected(std::move(fetched.error())));
                 return;
