@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-constexpr int kRuns = 5;
+constexpr int kRuns = 9;
 
 long resident_kib(pid_t pid)
 {
