@@ -9,7 +9,7 @@ std::expected<AppContext, std::string> build_app_context(AssetTable table)
 {
     AppConfig config = make_app_config();
     auto assets = std::make_unique<EmbeddedAssets>(table);
-    auto icon = RgbaImage::borrowed(kDefaultWindowIconPixels, 16, 16);
+    auto icon = RgbaImage::borrowed(kDefaultWindowIconPixels, kDefaultWindowIconSide, kDefaultWindowIconSide);
 
     auto version = parse_semantic_version(std::string(config.version));
     if (!version)

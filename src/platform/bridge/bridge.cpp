@@ -187,6 +187,7 @@ void admit_and_route(Application& application, PageCall call, WebKitWebView* vie
         responder.respond(std::unexpected(std::string("failed to acquire webview reference")));
         return;
     }
+    // Each window holds one web view, which carries the window's label.
     const std::string webview_label = window->label();
     auto admission = access_control::admit_page_call(
         application.context().access_authority, call.command,
@@ -199,7 +200,7 @@ void admit_and_route(Application& application, PageCall call, WebKitWebView* vie
     Invocation invocation{
         .command = call.command,
         .payload = std::move(call.payload),
-        .window_label = window->label(),
+        .window_label = webview_label,
         .webview_label = webview_label,
         .headers = std::move(call.headers),
         .responder = std::move(responder),

@@ -44,7 +44,6 @@ public:
         if (auto deliver = std::exchange(deliver_, nullptr))
             deliver(std::move(answer));
     }
-    bool answered() const { return !deliver_; }
 
 private:
     Deliver deliver_;
