@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
+# Packages named as arguments are installed beside them.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   xvfb xauth dbus-x11 ca-certificates curl shared-mime-info
   binutils-mingw-w64-x86-64 desktop-file-utils
   fonts-wqy-microhei
+  "$@"
 )
 
 missing=()

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -196,34 +196,7 @@ TEST_F(Groups, EventsReachTheListeningPagesUntilTheyStop)
               json({{"err", "invalid event name `bad name`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed"}}));
 }
 
-// A default handler for web and mail links that writes down each target it is given.
-// GIO reads the handler lists once per process; ctest gives each test a process of its own.
-class GroupsShellOpen : public Groups {
-protected:
-    GroupsShellOpen()
-    {
-        const auto root = folders.root();
-        std::ofstream(root / "record.sh") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
-        std::filesystem::permissions(root / "record.sh", std::filesystem::perms::owner_all);
-        std::filesystem::create_directories(folders.data_home() / "applications");
-        std::ofstream(folders.data_home() / "applications" / "quorlinth-test-recorder.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Recorder\nNoDisplay=true\nExec=" << (root / "record.sh").string()
-            << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;x-scheme-handler/mailto;\n";
-        std::ofstream(root / "config" / "mimeapps.list")
-            << "[Default Applications]\nx-scheme-handler/https=quorlinth-test-recorder.desktop\n"
-               "x-scheme-handler/http=quorlinth-test-recorder.desktop\n"
-               "x-scheme-handler/mailto=quorlinth-test-recorder.desktop\n";
-    }
-    std::string recorded() const
-    {
-        std::ifstream in(record_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::filesystem::path record_ = folders.root() / "opened.txt";
-};
+class GroupsShellOpen : public Groups {};
 
 TEST_F(GroupsShellOpen, HandsAnAcceptedLinkToTheDefaultHandlerAndRefusesTheRest)
 {
@@ -237,10 +210,8 @@ TEST_F(GroupsShellOpen, HandsAnAcceptedLinkToTheDefaultHandlerAndRefusesTheRest)
               json({{"err", "opening with a chosen program is not supported on this platform"}}));
 
     EXPECT_EQ(ok("__HOST__.shell.open('https://www.quorlinth.com/exam?id=7')"), json({{"ok", nullptr}}));
-    EXPECT_TRUE(harness->wait_until([&] { return !recorded().empty(); }));
-    harness->pump(std::chrono::milliseconds(300));
     // Only the accepted target ever reached a handler.
-    EXPECT_EQ(recorded(), "https://www.quorlinth.com/exam?id=7\n");
+    EXPECT_EQ(wait_for_opened(1), std::vector<std::string>{"https://www.quorlinth.com/exam?id=7"});
 }
 
 }  // namespace

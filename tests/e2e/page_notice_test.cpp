@@ -5,10 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/open_file.h"
 #include "support/page_site.h"
 
 namespace {
@@ -132,8 +133,8 @@ TEST_F(PageNotice, TakesAPdfLinkFromClickToFileAndOffersToOpenIt)
                              "')).backgroundColor === 'rgb(40, 167, 69)'"));
     snapshot("page-notice-success");
 
-    // The open button reaches the native command with the saved path (this desktop has no
-    // PDF viewer, so the open itself may fail), and may be used again; the notice stays.
+    // The open button hands the saved file to the desktop's PDF application, and may be used
+    // again; the notice stays.
     run("document.getElementById('open-btn-" + id + "').click(); document.getElementById('open-btn-" + id +
         "').click();");
     ASSERT_TRUE(wait_in_page("calls.length === 3 && calls[1].settled && calls[2].settled"));
@@ -141,8 +142,9 @@ TEST_F(PageNotice, TakesAPdfLinkFromClickToFileAndOffersToOpenIt)
     for (const auto& call : opens) {
         EXPECT_EQ(call["cmd"], "open_file");
         EXPECT_EQ(call["args"], json({{"path", saved}}));
-        EXPECT_NE(call.value("error", ""), app::kOpenFileRefusedText) << call.dump();
+        EXPECT_FALSE(call.contains("error")) << call.dump();
     }
+    EXPECT_EQ(wait_for_opened(2), std::vector<std::string>(2, saved));
     EXPECT_EQ(notice()["id"], id);
 
     run("document.getElementById('close-btn-" + id + "').click();");

@@ -1,19 +1,19 @@
 // open_file: only this run's downloads reach the desktop's default application.
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/downloaded_files.h"
 #include "app/open_file.h"
+#include "support/leftover_processes.h"
+#include "support/recording_handler.h"
 #include "support/scoped_environment.h"
 #include "support/temporary_folder.h"
 
@@ -30,9 +30,8 @@ std::vector<std::string> read_lines(const fs::path& path)
     return lines;
 }
 
-// A desktop with one PDF application, made for the test: a handler that appends the
-// path it was asked to open to a record file. GIO reads these folders once per process,
-// so the opening runs in a fresh child process that starts with this desktop.
+// The desktop's PDF application is the test's recording handler. The opening runs in a
+// child process started clean, with no display and no session bus.
 class OpenFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,17 +47,7 @@ protected:
         const fs::path root = root_;
         downloads_ = root / "Downloads";
         fs::create_directories(downloads_);
-        fs::create_directories(root / "data" / "applications");
-        fs::create_directories(root / "config");
-        record_ = root / "opened.txt";
-
-        std::ofstream(root / "record.sh") << "printf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
-        std::ofstream(root / "data" / "applications" / "quorlinth-test-viewer.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Test viewer\nNoDisplay=true\n"
-            << "Exec=/bin/sh " << (root / "record.sh").string() << " %f\n"
-            << "MimeType=application/pdf;\n";
-        std::ofstream(root / "config" / "mimeapps.list")
-            << "[Default Applications]\napplication/pdf=quorlinth-test-viewer.desktop\n";
+        handler_.emplace(root / "opened");
 
         saved_ = downloads_ / "第一章 a.pdf";
         std::ofstream(saved_) << "%PDF-1.4\n%test\n";
@@ -75,8 +64,6 @@ protected:
         const std::string folder = root_.string();
         EXPECT_EXIT(
             {
-                ::setenv("XDG_DATA_HOME", (fs::path(folder) / "data").c_str(), 1);
-                ::setenv("XDG_CONFIG_HOME", (fs::path(folder) / "config").c_str(), 1);
                 // Keep the launch away from any session bus of the machine.
                 ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + folder + "/no-bus").c_str(), 1);
                 ::unsetenv("DISPLAY");
@@ -92,23 +79,16 @@ protected:
         return read_lines(answers);
     }
 
-    // The paths the test viewer was started with, once `count` have come or time is up.
-    std::vector<std::string> opened(std::size_t count)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (read_lines(record_).size() < count && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        // A launch that should not have happened would have had the same time to show.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return read_lines(record_);
-    }
+    // The paths the desktop's application was started with, once `count` have come or time is up.
+    std::vector<std::string> opened(std::size_t count) { return handler_->wait_for(count); }
 
     static constexpr const char* kRootVariable = "QUORLINTH_OPEN_FILE_TEST_ROOT";
+    test_support::LeftoverProcessCheck leftovers_;
     std::optional<test_support::TemporaryFolder> owned_;
     test_support::ScopedEnvironment env_;
+    std::optional<test_support::RecordingHandler> handler_;
     fs::path root_;
     fs::path downloads_;
-    fs::path record_;
     fs::path saved_;
 };
 

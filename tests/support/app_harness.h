@@ -23,6 +23,8 @@
 
 #include "platform/runtime/application.h"
 #include "platform/runtime/application_builder.h"
+#include "support/leftover_processes.h"
+#include "support/recording_handler.h"
 #include "support/temporary_folder.h"
 
 namespace test_support {
@@ -30,7 +32,9 @@ namespace test_support {
 using namespace std::chrono_literals;
 
 // HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME in a fresh temporary folder, with
-// the Downloads folder configured. Sets the environment of the whole process.
+// the Downloads folder configured, no session bus, and the recording handler as the desktop's
+// only application. Sets the environment of the whole process. At the end, the test fails if
+// anything it started is still running.
 class UserFolders {
 public:
     UserFolders();
@@ -41,10 +45,14 @@ public:
     std::filesystem::path home() const { return root_ / "home"; }
     std::filesystem::path downloads() const { return root_ / "home" / "Downloads"; }
     std::filesystem::path data_home() const { return root_ / "data"; }
+    // What the program handed to the desktop to open.
+    const RecordingHandler& handler() const { return handler_; }
 
 private:
+    LeftoverProcessCheck leftovers_;  // first in, last out: checks once all else has ended
     std::optional<TemporaryFolder> owned_;
     std::filesystem::path root_;
+    RecordingHandler handler_{root_ / "opened"};
 };
 
 // The packaged start page, sent on to `address` instead of the service's site.

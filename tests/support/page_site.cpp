@@ -48,6 +48,11 @@ bool PageSite::wait_in_page(const std::string& condition, std::chrono::milliseco
     return false;
 }
 
+std::vector<std::string> PageSite::wait_for_opened(std::size_t count)
+{
+    return folders.handler().wait_for(count, [&](std::chrono::milliseconds duration) { harness->pump(duration); });
+}
+
 std::size_t PageSite::console_count(const std::string& text) const
 {
     const auto lines = harness->console();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,9 @@ protected:
 
     platform::Window& window() { return *harness->window(); }
     void snapshot(const std::string& name) { harness->snapshot(window(), name); }
+    // What the program handed to the desktop to open, once `count` things have been (or the
+    // wait is over), with the window's loop turning meanwhile.
+    std::vector<std::string> wait_for_opened(std::size_t count);
     // Console lines of every frame whose text is exactly `text`.
     std::size_t console_count(const std::string& text) const;
 

@@ -2,14 +2,12 @@
 // desktop's default handler for it, through GIO, with no shell in between. Pages run no
 // programs here: the other commands are refused.
 
-#include <gio/gio.h>
-
 #include "platform/runtime/application.h"
-#include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/open_target.h"
+#include "platform/system/default_app.h"
 
 namespace platform::groups {
 namespace {
@@ -29,11 +27,9 @@ Answer open(const Invocation& call)
     // GIO takes a C string: a NUL would cut the target short of what was checked.
     if (target->find('\0') != std::string::npos)
         return std::unexpected(invalid_arg(call, "path", "the target contains a NUL character"));
-    GError* raw = nullptr;
-    if (g_app_info_launch_default_for_uri(target->c_str(), nullptr, &raw))
-        return nullptr;
-    const GErrorPtr error(raw);
-    return std::unexpected(std::string(error ? error->message : "no application could open the target"));
+    if (auto opened = open_uri_with_default_app(*target); !opened)
+        return std::unexpected(opened.error());
+    return nullptr;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/stat.h>
 
@@ -18,11 +19,20 @@ std::expected<void, std::string> launch_once(const std::string& path)
         return std::unexpected(std::string("path contains a NUL byte"));
     const auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
     const GCharPtr uri{g_file_get_uri(file.get())};
-    GError* raw = nullptr;
-    if (g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw))
-        return {};
-    const GErrorPtr error{raw};
-    return std::unexpected(std::string(error ? error->message : "no application could open the file"));
+    return open_uri_with_default_app(uri.get());
+}
+
+// The default application for the URI's scheme, else (a file) for the file's type.
+GObjectPtr<GAppInfo> default_handler(const std::string& uri)
+{
+    GObjectPtr<GAppInfo> handler;
+    if (const GCharPtr scheme{g_uri_parse_scheme(uri.c_str())}; scheme && *scheme)
+        handler = GObjectPtr<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme(scheme.get()));
+    if (!handler) {
+        const auto file = GObjectPtr<GFile>::adopt(g_file_new_for_uri(uri.c_str()));
+        handler = GObjectPtr<GAppInfo>::adopt(g_file_query_default_handler(file.get(), nullptr, nullptr));
+    }
+    return handler;
 }
 
 // The absolute form against the current folder with "." and ".." taken out; only for a
@@ -42,6 +52,29 @@ std::optional<std::string> normalised(const std::string& path)
 }
 
 }  // namespace
+
+std::expected<void, std::string> open_uri_with_default_app(const std::string& uri)
+{
+    if (uri.find('\0') != std::string::npos)
+        return std::unexpected(std::string("the target contains a NUL character"));
+    GError* raw = nullptr;
+    const auto handler = default_handler(uri);
+    if (handler && G_IS_DESKTOP_APP_INFO(handler.get())) {
+        GList target{const_cast<char*>(uri.c_str()), nullptr, nullptr};
+        const auto flags =
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        if (g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(handler.get()), &target, nullptr, flags,
+                                                      nullptr, nullptr, nullptr, nullptr, &raw))
+            return {};
+    } else {
+        // None in sight from here (as inside a sandbox): GIO's own way, which asks the desktop's
+        // portal there and otherwise gives its own reason.
+        if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw))
+            return {};
+    }
+    const GErrorPtr error{raw};
+    return std::unexpected(std::string(error ? error->message : "no application could open the target"));
+}
 
 std::expected<void, std::string> open_with_default_app(const std::string& path)
 {

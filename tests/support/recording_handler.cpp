@@ -1,0 +1,153 @@
+#include "support/recording_handler.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "support/temporary_folder.h"
+
+namespace test_support {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The record file of the test running now; the handler writes nothing when it is unset.
+constexpr const char* kRecordVariable = "QUORLINTH_TEST_OPENED";
+// The machine's shared-data folders as they were before any test process replaced them, so
+// that a test process started from another one starts from the machine's too.
+constexpr const char* kMachineDataVariable = "QUORLINTH_TEST_MACHINE_DATA_DIRS";
+
+// Talks on its output as real applications do: a handler must not be given the program's.
+constexpr const char* kRecorderScript =
+    "# Writes down what it was asked to open, for the test that named the record file.\n"
+    "echo \"test recorder: opening $1\"\n"
+    "echo \"test recorder: opening $1\" >&2\n"
+    "[ -n \"$QUORLINTH_TEST_OPENED\" ] || exit 0\n"
+    "printf '%s\\000' \"$1\" >> \"$QUORLINTH_TEST_OPENED\"\n";
+
+std::vector<fs::path> machine_data_folders()
+{
+    const char* saved = std::getenv(kMachineDataVariable);
+    const char* listed = saved ? saved : std::getenv("XDG_DATA_DIRS");
+    const std::string list = listed && *listed ? listed : "/usr/local/share/:/usr/share/";
+    if (!saved)
+        ::setenv(kMachineDataVariable, list.c_str(), 1);
+    std::vector<fs::path> folders;
+    for (std::size_t from = 0; from <= list.size();) {
+        const auto to = std::min(list.find(':', from), list.size());
+        if (to > from)
+            folders.emplace_back(list.substr(from, to - from));
+        from = to + 1;
+    }
+    return folders;
+}
+
+// One argument of an Exec line: quoted, with the characters the quoting reserves escaped, and
+// then escaped once more as a string value of the entry.
+std::string exec_argument(std::string_view text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += "\\\\";
+        if (c == '\\')
+            quoted += "\\";
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void write_handler(const fs::path& applications, std::string_view id, const fs::path& script, std::string_view field,
+                   const std::vector<std::string>& types, std::ofstream& defaults)
+{
+    std::ofstream entry(applications / id);
+    entry << "[Desktop Entry]\nType=Application\nName=Test recorder\nNoDisplay=true\nExec=/bin/sh "
+          << exec_argument(script.string()) << ' ' << field << "\nMimeType=";
+    for (const auto& type : types) {
+        entry << type << ';';
+        defaults << type << '=' << id << '\n';
+    }
+    entry << '\n';
+}
+
+// The shared data of this process: the machine's, its applications left out, and the handlers
+// in their place. It lives as long as the process, since GLib reads its place only once.
+void make_process_desktop()
+{
+    static const TemporaryFolder folder;
+    const fs::path own = folder.path() / "own";
+    const fs::path applications = own / "applications";
+    fs::create_directories(applications);
+    const fs::path script = folder.path() / "record.sh";
+    std::ofstream(script) << kRecorderScript;
+
+    std::ofstream defaults(applications / "mimeapps.list");
+    defaults << "[Default Applications]\n";
+    std::vector<std::string> schemes;
+    for (const auto scheme : kRecordedSchemes)
+        schemes.push_back("x-scheme-handler/" + std::string(scheme));
+    write_handler(applications, "quorlinth-test-file-opener.desktop", script, "%f",
+                  std::vector<std::string>(kRecordedFileTypes.begin(), kRecordedFileTypes.end()), defaults);
+    write_handler(applications, "quorlinth-test-link-opener.desktop", script, "%u", schemes, defaults);
+
+    std::string data_folders = own.string();
+    int index = 0;
+    for (const auto& machine : machine_data_folders()) {
+        const fs::path view = folder.path() / ("machine-" + std::to_string(index++));
+        fs::create_directories(view);
+        std::error_code unreadable;
+        for (const auto& item : fs::directory_iterator(machine, unreadable))
+            if (item.path().filename() != "applications")
+                fs::create_symlink(item.path(), view / item.path().filename());
+        data_folders += ":" + view.string();
+    }
+    ::setenv("XDG_DATA_DIRS", data_folders.c_str(), 1);
+    // GIO asks the session bus about each launch; with none named and a display present it
+    // would start one, which then outlives the test.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder.path() / "no-session-bus").string()).c_str(), 1);
+}
+
+}  // namespace
+
+RecordingHandler::RecordingHandler(fs::path record) : record_(std::move(record))
+{
+    static const bool made = (make_process_desktop(), true);
+    (void)made;
+    environment_.set(kRecordVariable, record_.string());
+}
+
+std::vector<std::string> RecordingHandler::opened() const
+{
+    std::ifstream file(record_, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    std::vector<std::string> targets;
+    for (std::size_t from = 0; from < text.size();) {
+        const auto end = text.find('\0', from);
+        if (end == std::string::npos)
+            break;  // still being written
+        targets.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return targets;
+}
+
+std::vector<std::string> RecordingHandler::wait_for(std::size_t count, const PassTime& pass_time) const
+{
+    const auto pass = [&](std::chrono::milliseconds duration) {
+        if (pass_time)
+            pass_time(duration);
+        else
+            std::this_thread::sleep_for(duration);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (opened().size() < count && std::chrono::steady_clock::now() < deadline)
+        pass(20ms);
+    pass(300ms);
+    return opened();
+}
+
+}  // namespace test_support
