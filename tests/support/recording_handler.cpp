@@ -18,6 +18,8 @@ constexpr const char* kRecordVariable = "QUORLINTH_TEST_OPENED";
 // The machine's shared-data folders as they were before any test process replaced them, so
 // that a test process started from another one starts from the machine's too.
 constexpr const char* kMachineDataVariable = "QUORLINTH_TEST_MACHINE_DATA_DIRS";
+// The desktop of the test process that made it.
+constexpr const char* kDesktopVariable = "QUORLINTH_TEST_DESKTOP";
 
 // Talks on its output as real applications do: a handler must not be given the program's.
 constexpr const char* kRecorderScript =
@@ -74,15 +76,13 @@ void write_handler(const fs::path& applications, std::string_view id, const fs::
     entry << '\n';
 }
 
-// The shared data of this process: the machine's, its applications left out, and the handlers
-// in their place. It lives as long as the process, since GLib reads its place only once.
-void make_process_desktop()
+// The handlers and, beside them, a view of each of the machine's shared-data folders with
+// its applications left out.
+void make_desktop(const fs::path& folder)
 {
-    static const TemporaryFolder folder;
-    const fs::path own = folder.path() / "own";
-    const fs::path applications = own / "applications";
+    const fs::path applications = folder / "own" / "applications";
     fs::create_directories(applications);
-    const fs::path script = folder.path() / "record.sh";
+    const fs::path script = folder / "record.sh";
     std::ofstream(script) << kRecorderScript;
 
     std::ofstream defaults(applications / "mimeapps.list");
@@ -94,28 +94,48 @@ void make_process_desktop()
                   std::vector<std::string>(kRecordedFileTypes.begin(), kRecordedFileTypes.end()), defaults);
     write_handler(applications, "quorlinth-test-link-opener.desktop", script, "%u", schemes, defaults);
 
-    std::string data_folders = own.string();
     int index = 0;
     for (const auto& machine : machine_data_folders()) {
-        const fs::path view = folder.path() / ("machine-" + std::to_string(index++));
+        const fs::path view = folder / ("machine-" + std::to_string(index++));
         fs::create_directories(view);
         std::error_code unreadable;
         for (const auto& item : fs::directory_iterator(machine, unreadable))
             if (item.path().filename() != "applications")
                 fs::create_symlink(item.path(), view / item.path().filename());
-        data_folders += ":" + view.string();
     }
+}
+
+void point_environment_at(const fs::path& folder)
+{
+    std::string data_folders = (folder / "own").string();
+    for (int index = 0; fs::is_directory(folder / ("machine-" + std::to_string(index))); ++index)
+        data_folders += ":" + (folder / ("machine-" + std::to_string(index))).string();
     ::setenv("XDG_DATA_DIRS", data_folders.c_str(), 1);
     // GIO asks the session bus about each launch; with none named and a display present it
     // would start one, which then outlives the test.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder.path() / "no-session-bus").string()).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "no-session-bus").string()).c_str(), 1);
+    ::setenv(kDesktopVariable, folder.c_str(), 1);
+}
+
+// Made by the first test process and kept until it ends, since GLib reads these folders only
+// once. A test process started from it (a death test's) takes the same one: a handler it
+// launched may only get going once that process has ended.
+void use_process_desktop()
+{
+    if (const char* inherited = std::getenv(kDesktopVariable); inherited && fs::is_directory(fs::path(inherited) / "own")) {
+        point_environment_at(inherited);
+        return;
+    }
+    static const TemporaryFolder folder;
+    make_desktop(folder.path());
+    point_environment_at(folder.path());
 }
 
 }  // namespace
 
 RecordingHandler::RecordingHandler(fs::path record) : record_(std::move(record))
 {
-    static const bool made = (make_process_desktop(), true);
+    static const bool made = (use_process_desktop(), true);
     (void)made;
     environment_.set(kRecordVariable, record_.string());
 }
