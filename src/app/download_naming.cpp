@@ -1,6 +1,5 @@
 #include "app/download_naming.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -37,14 +36,7 @@ std::string pdf_file_name_from_url(std::string_view url_text)
     if (std::string decoded = util::percent_decode(name); util::is_valid_utf8(decoded))
         name = std::move(decoded);
 
-    // Characters file names must not hold on the platform the names were first made for;
-    // kept out everywhere so a name means the same wherever the file travels.
-    constexpr std::array refused{'<', '>', ':', '"', '/', '\\', '|', '?', '*'};
-    for (char& c : name)
-        for (const char bad : refused)
-            if (c == bad)
-                c = '_';
-    return name;
+    return platform::with_safe_characters(std::move(name));
 }
 
 std::string download_stem(std::string_view file_name)
@@ -54,23 +46,15 @@ std::string download_stem(std::string_view file_name)
     return std::string(file_name);
 }
 
-std::expected<CreatedFile, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
-                                                             const ExclusiveCreate& create)
+platform::NameSeries download_names(std::string_view file_name)
 {
-    std::string prefix(folder);
-    if (!prefix.ends_with('/'))
-        prefix += '/';
-    const std::string stem = download_stem(file_name);
+    return {std::string(file_name), download_stem(file_name), ".pdf"};
+}
 
-    std::string candidate = prefix + std::string(file_name);
-    for (long long counter = 1;; ++counter) {
-        auto created = create(candidate);
-        if (created)
-            return CreatedFile{std::move(candidate), std::move(*created)};
-        if (!created.error().already_present)
-            return std::unexpected(std::move(created.error().text));
-        candidate = prefix + stem + "_" + std::to_string(counter) + ".pdf";
-    }
+std::expected<std::string, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
+                                                             const platform::ClaimPath& claim)
+{
+    return platform::claim_first_free_path(folder, download_names(file_name), claim);
 }
 
 }  // namespace app

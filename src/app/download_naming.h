@@ -3,11 +3,10 @@
 // for it. The name comes from the URL text alone, never from the response.
 
 #include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/system/exclusive_file.h"
+#include "platform/system/free_name.h"
 
 namespace app {
 
@@ -19,18 +18,13 @@ std::string pdf_file_name_from_url(std::string_view url_text);
 // The file name with every trailing ".pdf" (exactly these four lower-case characters) removed.
 std::string download_stem(std::string_view file_name);
 
-// Creates a new file at a path only if no entry of that name is there.
-using ExclusiveCreate = std::function<std::expected<platform::UniqueFd, platform::CreateError>(const std::string& path)>;
+// The names a download is offered under: the file name, then <stem>_1.pdf, <stem>_2.pdf, …
+platform::NameSeries download_names(std::string_view file_name);
 
-struct CreatedFile {
-    std::string path;
-    platform::UniqueFd file;
-};
-
-// Offers `folder`/`file_name`, then `folder`/<stem>_1.pdf, <stem>_2.pdf, … while each is
-// already present, and returns the first one created. Any other failure stops the walk
-// and is returned unchanged.
-std::expected<CreatedFile, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
-                                                             const ExclusiveCreate& create);
+// Offers `folder`/`file_name`, then `folder`/<stem>_1.pdf, <stem>_2.pdf, … to `claim` while
+// each is already present, and answers the first path claimed. Any other failure stops the
+// walk and is answered unchanged.
+std::expected<std::string, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
+                                                             const platform::ClaimPath& claim);
 
 }  // namespace app

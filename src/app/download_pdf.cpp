@@ -6,6 +6,7 @@
 #include "app/downloaded_files.h"
 #include "platform/system/exclusive_file.h"
 #include "platform/system/folders.h"
+#include "platform/system/unnamed_file.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/task_runtime.h"
 #include "util/text.h"
@@ -13,31 +14,30 @@
 namespace app {
 namespace {
 
-std::expected<void, std::string> write_whole(platform::UniqueFd& file, const platform::HttpBody& body)
-{
-    if (auto written = platform::write_all(file.get(), body.bytes()); !written)
-        return written;
-    return file.close();
-}
-
-// Runs on a worker: the folder look-up, the creation and the write all block.
+// Runs on a worker: the folder look-up, the write and the linking all block. The body is
+// written into a file with no name yet and only named once complete, so no partial file
+// ever stands under a name the user trusts.
 std::expected<std::string, std::string> save(const std::string& url, platform::HttpBody body)
 {
     const auto folder = platform::downloads_folder();
     if (!folder)
         return std::unexpected(std::string(kNoDownloadsFolderText));
-    auto created = unique_download_path(*folder, pdf_file_name_from_url(url), platform::create_new_file);
-    if (!created)
-        return std::unexpected(std::move(created.error()));
-    if (auto written = write_whole(created->file, body); !written) {
-        // A half-written file under a name the user trusts is worse than none.
-        created->file.reset();
-        platform::remove_file(created->path);
+    auto file = platform::UnnamedFile::create_in(*folder);
+    if (!file)
+        return std::unexpected(std::move(file.error()));
+    if (auto written = file->write(body.bytes()); !written)
         return std::unexpected(std::move(written.error()));
-    }
     body = {};
+    auto linked = unique_download_path(*folder, pdf_file_name_from_url(url),
+                                       [&](const std::string& path) { return file->link_as(path); });
+    if (!linked)
+        return std::unexpected(std::move(linked.error()));
+    if (auto closed = file->close(); !closed) {
+        platform::remove_file(*linked);
+        return std::unexpected(std::move(closed.error()));
+    }
     // Paths are bytes here; the page gets text. A byte that is not UTF-8 becomes U+FFFD.
-    std::string path = util::utf8_lossy(created->path);
+    std::string path = util::utf8_lossy(*linked);
     downloaded_files().insert(path);
     return path;
 }

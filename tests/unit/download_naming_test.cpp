@@ -10,20 +10,20 @@
 namespace {
 
 using platform::CreateError;
-using platform::UniqueFd;
+using Claimed = std::expected<void, CreateError>;
 
 // Stands in for the file system: the first `present` offers are taken, the next is made.
 struct FakeFolder {
     int present = 0;
     std::vector<std::string> offered;
 
-    app::ExclusiveCreate creator()
+    platform::ClaimPath creator()
     {
-        return [this](const std::string& path) -> std::expected<UniqueFd, CreateError> {
+        return [this](const std::string& path) -> Claimed {
             offered.push_back(path);
             if (static_cast<int>(offered.size()) <= present)
                 return std::unexpected(CreateError::present());
-            return UniqueFd{};
+            return {};
         };
     }
 };
@@ -74,7 +74,7 @@ TEST(DownloadNaming, NamesAndCandidatesFollowTheUrlText)
         const std::vector<std::string> expected = {"/home/u/Downloads/" + c.name, "/home/u/Downloads/" + c.next1,
                                                    "/home/u/Downloads/" + c.next2};
         EXPECT_EQ(folder.offered, expected);
-        EXPECT_EQ(created->path, expected.back());
+        EXPECT_EQ(*created, expected.back());
     }
     EXPECT_EQ(app::pdf_file_name_from_url("plain"), "plain.pdf");
 }
@@ -82,18 +82,18 @@ TEST(DownloadNaming, NamesAndCandidatesFollowTheUrlText)
 TEST(DownloadNaming, WalkTakesTheFirstFreeCandidateWithoutLimit)
 {
     FakeFolder none{.present = 0};
-    EXPECT_EQ(app::unique_download_path("/d/", "a.pdf", none.creator())->path, "/d/a.pdf");
+    EXPECT_EQ(app::unique_download_path("/d/", "a.pdf", none.creator()).value(), "/d/a.pdf");
     EXPECT_EQ(none.offered.size(), 1u);
 
     FakeFolder crowded{.present = 1000};
-    EXPECT_EQ(app::unique_download_path("/d", "a.pdf", crowded.creator())->path, "/d/a_1000.pdf");
+    EXPECT_EQ(app::unique_download_path("/d", "a.pdf", crowded.creator()).value(), "/d/a_1000.pdf");
 }
 
 TEST(DownloadNaming, FailureOtherThanPresentStopsTheWalk)
 {
     std::vector<std::string> offered;
     const auto created = app::unique_download_path(
-        "/d", "a.pdf", [&](const std::string& path) -> std::expected<UniqueFd, CreateError> {
+        "/d", "a.pdf", [&](const std::string& path) -> Claimed {
             offered.push_back(path);
             if (offered.size() == 1)
                 return std::unexpected(CreateError::present());

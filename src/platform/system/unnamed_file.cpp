@@ -1,0 +1,221 @@
+#include "platform/system/unnamed_file.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/format.h"
+
+namespace platform {
+namespace {
+
+constexpr mode_t kFileMode = 0644;
+
+// Hidden names still in the folder; removed when the process ends, however it ends
+// short of being killed (the event loop leaves by quick_exit).
+class HiddenNames {
+public:
+    void add(const std::string& path)
+    {
+        std::call_once(registered_, [] {
+            std::atexit(remove_all_at_exit);
+            std::at_quick_exit(remove_all_at_exit);
+        });
+        std::lock_guard lock(mutex_);
+        paths_.insert(path);
+    }
+    void forget(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        paths_.erase(path);
+    }
+
+private:
+    static void remove_all_at_exit();
+
+    std::once_flag registered_;
+    std::mutex mutex_;
+    std::set<std::string> paths_;
+};
+
+HiddenNames& hidden_names()
+{
+    // Never destroyed: the exit handler needs it after static destructors may have run.
+    static HiddenNames& names = *std::make_unique<HiddenNames>().release();
+    return names;
+}
+
+void HiddenNames::remove_all_at_exit()
+{
+    auto& names = hidden_names();
+    std::lock_guard lock(names.mutex_);
+    for (const auto& path : names.paths_)
+        ::unlink(path.c_str());
+    names.paths_.clear();
+}
+
+std::string random_hex(std::size_t bytes)
+{
+    std::uint8_t random[16] = {};
+    if (bytes > sizeof random)
+        bytes = sizeof random;
+    std::size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::getrandom(random + got, bytes - got, 0);
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+    }
+    std::string hex;
+    for (std::size_t i = 0; i < bytes; ++i)
+        hex += util::hex_byte_upper(random[i]);
+    return hex;
+}
+
+std::expected<FileIdentity, std::string> identity_of(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::unexpected(os_error_text(errno));
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// Linking an anonymous file by name needs /proc; without it the hidden name serves.
+bool can_link_anonymous_files()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+bool has_nul(const std::string& text)
+{
+    return text.find('\0') != std::string::npos;
+}
+
+}  // namespace
+
+UnnamedFile::UnnamedFile(UniqueFd file, std::string hidden_path)
+    : file_(std::move(file)), hidden_path_(std::move(hidden_path))
+{
+}
+
+UnnamedFile& UnnamedFile::operator=(UnnamedFile&& other) noexcept
+{
+    if (this != &other) {
+        drop_hidden_name();
+        file_ = std::move(other.file_);
+        hidden_path_ = std::exchange(other.hidden_path_, {});
+        identity_ = other.identity_;
+    }
+    return *this;
+}
+
+UnnamedFile::~UnnamedFile()
+{
+    drop_hidden_name();
+}
+
+void UnnamedFile::drop_hidden_name() noexcept
+{
+    if (hidden_path_.empty())
+        return;
+    ::unlink(hidden_path_.c_str());
+    hidden_names().forget(hidden_path_);
+    hidden_path_.clear();
+}
+
+std::expected<UnnamedFile, std::string> UnnamedFile::create_in(const std::string& folder)
+{
+    if (has_nul(folder))
+        return std::unexpected(std::string(kNulInPathText));
+    if (!can_link_anonymous_files())
+        return create_hidden_in(folder);
+    int fd;
+    do
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kFileMode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // EOPNOTSUPP: this file system has no anonymous files; EISDIR: nor has the kernel.
+        if (errno == EOPNOTSUPP || errno == EISDIR)
+            return create_hidden_in(folder);
+        return std::unexpected(os_error_text(errno));
+    }
+    UnnamedFile file(UniqueFd(fd), {});
+    auto identity = identity_of(fd);
+    if (!identity)
+        return std::unexpected(std::move(identity.error()));
+    file.identity_ = *identity;
+    return file;
+}
+
+std::expected<UnnamedFile, std::string> UnnamedFile::create_hidden_in(const std::string& folder)
+{
+    if (has_nul(folder))
+        return std::unexpected(std::string(kNulInPathText));
+    std::string prefix = folder;
+    if (!prefix.ends_with('/'))
+        prefix += '/';
+    for (;;) {
+        std::string path = prefix + ".partial-" + random_hex(8);
+        // Recorded before it exists, so that no exit can come between and leave it behind.
+        hidden_names().add(path);
+        int fd;
+        do
+            fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kFileMode);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            hidden_names().forget(path);
+            if (error == EEXIST)
+                continue;
+            return std::unexpected(os_error_text(error));
+        }
+        UnnamedFile file(UniqueFd(fd), std::move(path));
+        auto identity = identity_of(fd);
+        if (!identity)
+            return std::unexpected(std::move(identity.error()));
+        file.identity_ = *identity;
+        return file;
+    }
+}
+
+std::expected<void, CreateError> UnnamedFile::link_as(const std::string& path)
+{
+    if (has_nul(path))
+        return std::unexpected(CreateError::failed(kNulInPathText));
+    int result;
+    if (hidden_path_.empty()) {
+        const std::string self = util::format("/proc/self/fd/{}", fd());
+        result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+        result = ::link(hidden_path_.c_str(), path.c_str());
+        // File systems without hard links (FAT) can still move a name without replacing.
+        if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
+            result = ::renameat2(AT_FDCWD, hidden_path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+            if (result == 0) {
+                hidden_names().forget(hidden_path_);
+                hidden_path_.clear();
+            }
+        }
+    }
+    if (result != 0) {
+        // link(2) never follows or replaces the new name: EEXIST is any entry at all.
+        if (errno == EEXIST)
+            return std::unexpected(CreateError::present());
+        return std::unexpected(CreateError::failed(os_error_text(errno)));
+    }
+    drop_hidden_name();
+    return {};
+}
+
+}  // namespace platform
