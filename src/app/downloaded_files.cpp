@@ -20,4 +20,9 @@ DownloadedFiles& downloaded_files()
     return files;
 }
 
+void record_engine_download(const std::string& path)
+{
+    downloaded_files().insert(path);
+}
+
 }  // namespace app

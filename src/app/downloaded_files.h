@@ -23,4 +23,7 @@ private:
 // The one instance of the process: empty at start, never written to disk.
 DownloadedFiles& downloaded_files();
 
+// A file that a download the web view started saved this run: open_file may open it too.
+void record_engine_download(const std::string& path);
+
 }  // namespace app

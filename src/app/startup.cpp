@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "app/dispatch.h"
+#include "app/downloaded_files.h"
 #include "app/main_window.h"
 #include "platform/groups/builtin_groups.h"
 
@@ -47,6 +48,7 @@ int run_program(StartupSteps steps)
     platform::ApplicationBuilder builder;
     builder.add_group(platform::make_shell_group());
     builder.on_page_command(dispatch_command);
+    builder.on_download_saved(record_engine_download);
     builder.setup(steps.setup ? std::move(steps.setup) : platform::SetupStep(create_main_window));
 
     pthread_attr_t attributes;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/dispatch.h"
+#include "app/downloaded_files.h"
 #include "app/main_window.h"
 #include "platform/groups/builtin_groups.h"
 #include "platform/gobject_ptr.h"
@@ -130,6 +131,7 @@ AppHarness::AppHarness(Options options)
     platform::ApplicationBuilder builder;
     builder.add_group(platform::make_shell_group());
     builder.on_page_command(app::dispatch_command);
+    builder.on_download_saved(app::record_engine_download);
     auto application = std::move(builder).build(std::move(context));
     if (!application)
         throw std::runtime_error("application: " + application.error());

@@ -7,13 +7,16 @@
 namespace platform {
 
 Application::Application(context::AppContext context, std::string invoke_key,
-                         std::vector<std::unique_ptr<CommandGroup>> groups, PageCommandHandler page_commands)
+                         std::vector<std::unique_ptr<CommandGroup>> groups, PageCommandHandler page_commands,
+                         DownloadSavedHook download_saved)
     : context_(std::move(context))
     , invoke_key_(std::move(invoke_key))
     , groups_(std::move(groups))
     , page_commands_(std::move(page_commands))
     , web_context_(make_web_context(context_.config.identifier))
+    , engine_downloads_(std::make_unique<EngineDownloads>(*this, std::move(download_saved)))
 {
+    engine_downloads_->watch(web_context_.get());
     register_asset_scheme(*this);
     register_bridge_scheme(*this);
 }

@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "context/app_context.h"
+#include "platform/downloads/engine_downloads.h"
 #include "platform/runtime/command_group.h"
 #include "platform/gobject_ptr.h"
 #include "platform/runtime/invocation.h"
@@ -28,7 +29,8 @@ class Application {
 public:
     // GTK must be initialised first.
     Application(context::AppContext context, std::string invoke_key,
-                std::vector<std::unique_ptr<CommandGroup>> groups, PageCommandHandler page_commands);
+                std::vector<std::unique_ptr<CommandGroup>> groups, PageCommandHandler page_commands,
+                DownloadSavedHook download_saved = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -57,6 +59,9 @@ public:
     void add_leading_script(std::string script) { leading_scripts_.push_back(std::move(script)); }
     const std::vector<std::string>& leading_scripts() const { return leading_scripts_; }
 
+    // The downloads the web engine starts itself, in every window.
+    EngineDownloads& engine_downloads() { return *engine_downloads_; }
+
     // Called when the last window has closed (the run step ends the process there).
     void on_last_window_closed(std::function<void()> callback) { last_window_closed_ = std::move(callback); }
 
@@ -70,6 +75,8 @@ private:
     std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
     std::function<void()> last_window_closed_;
     std::vector<std::string> leading_scripts_;
+    // Last: it goes first, while the windows its notices sit in still exist.
+    std::unique_ptr<EngineDownloads> engine_downloads_;
 };
 
 }  // namespace platform

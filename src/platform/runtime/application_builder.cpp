@@ -53,6 +53,12 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupStep step)
     return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::on_download_saved(DownloadSavedHook hook)
+{
+    download_saved_ = std::move(hook);
+    return *this;
+}
+
 std::expected<std::unique_ptr<Application>, std::string> ApplicationBuilder::build(context::AppContext context) &&
 {
     set_default_window_icon(context);
@@ -61,7 +67,7 @@ std::expected<std::unique_ptr<Application>, std::string> ApplicationBuilder::bui
     for (auto& group : groups_)
         groups.push_back(std::move(group));
     auto application = std::make_unique<Application>(std::move(context), std::move(invoke_key_), std::move(groups),
-                                                     std::move(page_commands_));
+                                                     std::move(page_commands_), std::move(download_saved_));
     if (auto initialized = application->initialize_groups(); !initialized)
         return std::unexpected(initialized.error());
     return application;
@@ -114,7 +120,9 @@ RunError ApplicationBuilder::run(context::AppContext context) &&
         return {RunError::Kind::Setup, *state.setup_error};
 
     // The last window has closed: the process ends here, with running tasks, as it would
-    // from inside the loop; nothing of the program runs after this.
+    // from inside the loop; nothing of the program runs after this. No unfinished download
+    // is left behind under its private name.
+    application->engine_downloads().abandon();
     std::fflush(nullptr);
     std::quick_exit(state.exit_code);
 }

@@ -30,6 +30,8 @@ public:
     ApplicationBuilder& add_group(std::unique_ptr<CommandGroup> group);
     ApplicationBuilder& on_page_command(PageCommandHandler handler);
     ApplicationBuilder& setup(SetupStep step);
+    // Told of every file a download the web engine started has saved.
+    ApplicationBuilder& on_download_saved(DownloadSavedHook hook);
 
     // Builds the application, runs the event loop and calls the setup step at its first turn.
     // Returns only on failure; when the last window closes the process ends with code 0.
@@ -43,6 +45,7 @@ private:
     std::vector<std::unique_ptr<CommandGroup>> groups_;
     PageCommandHandler page_commands_;
     SetupStep setup_;
+    DownloadSavedHook download_saved_;
 };
 
 }  // namespace platform

@@ -15,7 +15,8 @@ namespace platform {
 
 class Window {
 public:
-    Window(std::string label, GtkWindow* window, WebKitWebView* web_view);
+    // `notice_area` holds the window's download notices, outside the page.
+    Window(std::string label, GtkWindow* window, WebKitWebView* web_view, GtkWidget* notice_area = nullptr);
 
     // Admission reads the label under the window's own lock.
     std::string label() const;
@@ -24,6 +25,7 @@ public:
 
     GtkWindow* gtk_window() const { return window_.get(); }
     WebKitWebView* web_view() const { return web_view_.get(); }
+    GtkWidget* notice_area() const { return notice_area_.get(); }
 
     // Runs a script in the top-level document, without waiting for its result.
     void evaluate_script(const std::string& script) const;
@@ -35,6 +37,7 @@ private:
     // destroyed but valid objects, never freed memory.
     GObjectPtr<GtkWindow> window_;
     GObjectPtr<WebKitWebView> web_view_;
+    GObjectPtr<GtkWidget> notice_area_;
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include "platform/runtime/application.h"
 #include "platform/web/asset_server.h"
 #include "platform/bridge/bridge.h"
+#include "platform/downloads/download_notice.h"
+#include "platform/downloads/engine_downloads.h"
 #include "platform/gobject_ptr.h"
 #include "util/format.h"
 
@@ -94,14 +96,21 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", application_.web_context(),
                                               "user-content-manager", manager.get(), nullptr));
     register_message_carrier(application_, manager.get(), view);
+    download_what_cannot_be_shown(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(gtk_window, title_.c_str());
     gtk_window_set_default_size(gtk_window, static_cast<int>(std::lround(width_)), static_cast<int>(std::lround(height_)));
     gtk_window_set_resizable(gtk_window, resizable_);
-    gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(view));
+    // The page above, the download notices under it: outside the page, where no page can
+    // cover or imitate them.
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* notices = make_notice_area();
+    gtk_box_pack_start(GTK_BOX(layout), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_box_pack_end(GTK_BOX(layout), notices, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(gtk_window), layout);
 
-    auto window = std::make_shared<Window>(label_, gtk_window, view);
+    auto window = std::make_shared<Window>(label_, gtk_window, view, notices);
     application_.register_window(window);
     struct Closing {
         Application* application;

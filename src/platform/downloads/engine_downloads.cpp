@@ -1,0 +1,243 @@
+#include "platform/downloads/engine_downloads.h"
+
+#include <optional>
+
+#include <unistd.h>
+
+#include "platform/downloads/download_name.h"
+#include "platform/downloads/download_notice.h"
+#include "platform/runtime/application.h"
+#include "platform/system/file_placement.h"
+#include "platform/system/folders.h"
+#include "util/format.h"
+#include "util/text.h"
+
+namespace platform {
+
+struct EngineDownloads::Running {
+    GObjectPtr<WebKitDownload> download;
+    std::string folder;
+    std::string name;
+    std::string private_path;            // ours alone; empty until created
+    std::optional<std::string> failure;  // the first reason wins
+    std::optional<DownloadNotice> notice;
+
+    void remove_private_file()
+    {
+        if (!private_path.empty())
+            ::unlink(private_path.c_str());
+        private_path.clear();
+    }
+};
+
+namespace {
+
+constexpr const char* kNoDownloadsFolder = "无法找到下载目录";
+constexpr const char* kCutOffText = "连接中断：只收到 {} 字节，应有 {} 字节";
+
+std::string address_of(WebKitDownload* download)
+{
+    if (WebKitURIResponse* response = webkit_download_get_response(download))
+        if (const char* uri = webkit_uri_response_get_uri(response))
+            return uri;
+    if (WebKitURIRequest* request = webkit_download_get_request(download))
+        if (const char* uri = webkit_uri_request_get_uri(request))
+            return uri;
+    return {};
+}
+
+// The engine reports a body that ended before its announced length as a success; a file
+// that silently lacks its end is worse than none. A coded body's length says nothing about
+// the decoded bytes, so only a plain one is measured.
+std::optional<std::string> cut_off(WebKitDownload* download)
+{
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response)
+        return std::nullopt;
+    const guint64 announced = webkit_uri_response_get_content_length(response);
+    const guint64 received = webkit_download_get_received_data_length(download);
+    if (announced == 0 || received >= announced)
+        return std::nullopt;
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response))
+        if (const char* coding = soup_message_headers_get_one(headers, "Content-Encoding");
+            coding && g_ascii_strcasecmp(coding, "identity") != 0)
+            return std::nullopt;
+    return util::format(kCutOffText, received, announced);
+}
+
+}  // namespace
+
+EngineDownloads::EngineDownloads(Application& application, DownloadSavedHook saved)
+    : application_(application), saved_(std::move(saved))
+{
+}
+
+EngineDownloads::~EngineDownloads()
+{
+    abandon();
+    if (context_)
+        g_signal_handlers_disconnect_by_data(context_.get(), this);
+}
+
+void EngineDownloads::watch(WebKitWebContext* context)
+{
+    context_ = GObjectPtr<WebKitWebContext>::retain(context);
+    g_signal_connect(context, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) noexcept {
+                         static_cast<EngineDownloads*>(self)->started(download);
+                     }),
+                     this);
+}
+
+void EngineDownloads::abandon()
+{
+    for (auto& [download, running] : running_) {
+        g_signal_handlers_disconnect_by_data(download, this);
+        webkit_download_cancel(download);
+        running->remove_private_file();
+    }
+    running_.clear();
+}
+
+GtkWidget* EngineDownloads::notice_area_for(WebKitDownload* download) const
+{
+    if (WebKitWebView* view = webkit_download_get_web_view(download))
+        if (auto window = application_.window_for_view(view))
+            return window->notice_area();
+    return nullptr;
+}
+
+EngineDownloads::Running* EngineDownloads::find(WebKitDownload* download)
+{
+    const auto found = running_.find(download);
+    return found == running_.end() ? nullptr : found->second.get();
+}
+
+void EngineDownloads::started(WebKitDownload* download)
+{
+    auto running = std::make_unique<Running>();
+    running->download = GObjectPtr<WebKitDownload>::retain(download);
+    running_.emplace(download, std::move(running));
+
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload* download, char* suggested, gpointer self) noexcept -> gboolean {
+                         static_cast<EngineDownloads*>(self)->decide(download, suggested);
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(download, "received-data",
+                     G_CALLBACK(+[](WebKitDownload* download, guint64, gpointer self) noexcept {
+                         static_cast<EngineDownloads*>(self)->received(download);
+                     }),
+                     this);
+    g_signal_connect(download, "failed",
+                     G_CALLBACK(+[](WebKitDownload* download, GError* error, gpointer self) noexcept {
+                         static_cast<EngineDownloads*>(self)->failed(download, error);
+                     }),
+                     this);
+    g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer self) noexcept {
+                         static_cast<EngineDownloads*>(self)->finished(download);
+                     }),
+                     this);
+}
+
+void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
+{
+    Running* running = find(download);
+    if (!running)
+        return;
+    running->name = engine_download_name(suggested ? suggested : "", address_of(download));
+    running->notice.emplace(notice_area_for(download), running->name);
+
+    const auto folder = downloads_folder();
+    if (!folder) {
+        running->failure = kNoDownloadsFolder;
+        webkit_download_cancel(download);
+        return;
+    }
+    auto created = create_private_file(*folder);
+    if (!created) {
+        running->failure = std::move(created.error());
+        webkit_download_cancel(download);
+        return;
+    }
+    running->folder = *folder;
+    running->private_path = std::move(*created);
+    // The engine replaces only our own empty file; and whatever it removes on a failure is
+    // that file, never one of the user's.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, running->private_path.c_str());
+}
+
+void EngineDownloads::received(WebKitDownload* download)
+{
+    Running* running = find(download);
+    if (!running || !running->notice)
+        return;
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const bool length_known = response && webkit_uri_response_get_content_length(response) > 0;
+    running->notice->progress(length_known ? webkit_download_get_estimated_progress(download) : -1.0,
+                              webkit_download_get_received_data_length(download));
+}
+
+void EngineDownloads::failed(WebKitDownload* download, const GError* error)
+{
+    Running* running = find(download);
+    if (running && !running->failure)
+        running->failure = error && error->message ? error->message : "download failed";
+}
+
+void EngineDownloads::finished(WebKitDownload* download)
+{
+    const auto found = running_.find(download);
+    if (found == running_.end())
+        return;
+    std::unique_ptr<Running> running = std::move(found->second);
+    running_.erase(found);
+    g_signal_handlers_disconnect_by_data(download, this);
+
+    if (!running->notice) {
+        // It failed before the engine had a response to name it by.
+        running->name = engine_download_name("", address_of(download));
+        running->notice.emplace(notice_area_for(download), running->name);
+    }
+    if (!running->failure)
+        running->failure = cut_off(download);
+    if (running->failure) {
+        running->remove_private_file();
+        running->notice->failed(*running->failure);
+        return;
+    }
+    const std::string& name = running->name;
+    auto placed = link_under_first_free_name(running->private_path, running->folder,
+                                             [&name](long long n) { return numbered_download_name(name, n); });
+    if (!placed) {
+        running->remove_private_file();
+        running->notice->failed(placed.error());
+        return;
+    }
+    running->private_path.clear();
+    // Paths are bytes here; the pages that may ask to open it speak text.
+    const std::string path = util::utf8_lossy(*placed);
+    running->notice->succeeded(path);
+    if (saved_)
+        saved_(path);
+}
+
+void download_what_cannot_be_shown(WebKitWebView* view)
+{
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) noexcept -> gboolean {
+                         if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                             return FALSE;
+                         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                         if (webkit_response_policy_decision_is_mime_type_supported(response))
+                             return FALSE;
+                         webkit_policy_decision_download(decision);
+                         return TRUE;
+                     }),
+                     nullptr);
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+// Downloads the web engine starts itself (attachments, `download` links, types it cannot
+// show). Each gets its name the way our own downloads do, is written under a private name
+// and linked into place only when whole, so the engine can neither replace nor delete a
+// file the user already has; each gets a native notice in its window.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "platform/gobject_ptr.h"
+
+namespace platform {
+
+class Application;
+
+// Told the full path (as UTF-8 text) of every file saved this way, on the main thread.
+using DownloadSavedHook = std::function<void(const std::string& path)>;
+
+class EngineDownloads {
+public:
+    EngineDownloads(Application& application, DownloadSavedHook saved);
+    // Cancels what still runs and removes its private files.
+    ~EngineDownloads();
+    EngineDownloads(const EngineDownloads&) = delete;
+    EngineDownloads& operator=(const EngineDownloads&) = delete;
+
+    // Starts watching the context's downloads; once, after the application is built.
+    void watch(WebKitWebContext* context);
+    // The process is about to end: no unfinished file is left behind.
+    void abandon();
+
+private:
+    struct Running;
+
+    void started(WebKitDownload* download);
+    void decide(WebKitDownload* download, const char* suggested);
+    void received(WebKitDownload* download);
+    void failed(WebKitDownload* download, const GError* error);
+    void finished(WebKitDownload* download);
+    Running* find(WebKitDownload* download);
+    // The download area of the window whose view started it; null when it has none.
+    GtkWidget* notice_area_for(WebKitDownload* download) const;
+
+    Application& application_;
+    DownloadSavedHook saved_;
+    GObjectPtr<WebKitWebContext> context_;
+    std::map<WebKitDownload*, std::unique_ptr<Running>> running_;
+};
+
+// A response the view cannot show (a document type it has no viewer for) is downloaded
+// instead of being dropped without a word.
+void download_what_cannot_be_shown(WebKitWebView* view);
+
+}  // namespace platform

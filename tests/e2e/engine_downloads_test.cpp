@@ -1,0 +1,317 @@
+// Downloads the web view starts itself: attachments, `download` links and types it cannot
+// show land in Downloads under a free name, never at the cost of a file already there, with
+// a native notice in the window under the page.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/page_site.h"
+
+namespace {
+
+using namespace test_support;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr const char* kPage = R"HTML(<!DOCTYPE html>
+<meta charset="utf-8"><title>materials</title>
+<body>
+<p>exam materials</p>
+<a id="notes" href="/files/notes">notes</a>
+<a id="summary" href="/files/plain" download="summary.txt">summary</a>
+<a id="data" href="/files/data">data</a>
+<a id="escape" href="/files/escape">escape</a>
+<a id="slash" href="/files/slash">slash</a>
+<a id="upward" href="/files/..%2Fup">upward</a>
+<a id="cut" href="/files/cut">cut off</a>
+<a id="slow" href="/files/slow">slow</a>
+</body>
+)HTML";
+
+// Bytes that are not text, so a changed or re-encoded file shows.
+const std::string kNotes = std::string("PK\x03\x04notes\x00\xff\xfe", 13) + std::string(3000, 'n');
+
+HttpResponse attachment(std::string content_type, std::string disposition, std::string body)
+{
+    HttpResponse response;
+    response.headers = {{"Content-Type", std::move(content_type)}};
+    if (!disposition.empty())
+        response.headers.emplace_back("Content-Disposition", std::move(disposition));
+    response.body = std::move(body);
+    return response;
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every widget at or under `widget`, internal children included.
+void collect(GtkWidget* widget, std::vector<GtkWidget*>& all)
+{
+    all.push_back(widget);
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget* child, gpointer into) { collect(child, *static_cast<std::vector<GtkWidget*>*>(into)); }, &all);
+}
+
+// One notice line as a user reads it: its state, its texts, its buttons.
+struct NoticeLine {
+    std::string state;  // running, succeeded, failed
+    std::vector<std::string> texts;
+    std::vector<GtkWidget*> buttons;
+
+    std::string text() const
+    {
+        std::string joined;
+        for (const auto& text : texts)
+            joined += (joined.empty() ? "" : " | ") + text;
+        return joined;
+    }
+    GtkWidget* button(std::string_view label) const
+    {
+        for (GtkWidget* button : buttons)
+            if (label == gtk_button_get_label(GTK_BUTTON(button)))
+                return button;
+        return nullptr;
+    }
+};
+
+class EngineDownloads : public PageSite {
+protected:
+    EngineDownloads()
+    {
+        site.serve("/files/notes", attachment("application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                              "attachment; filename=\"notes.docx\"", kNotes));
+    }
+
+    void click(const std::string& id) { run("document.getElementById('" + id + "').click(); return null;"); }
+
+    std::vector<NoticeLine> notices()
+    {
+        std::vector<GtkWidget*> all;
+        collect(GTK_WIDGET(window().gtk_window()), all);
+        std::vector<NoticeLine> lines;
+        for (GtkWidget* widget : all) {
+            if (std::string_view(gtk_widget_get_name(widget)) != "download-notice" || !gtk_widget_get_mapped(widget))
+                continue;
+            NoticeLine line;
+            GtkStyleContext* style = gtk_widget_get_style_context(widget);
+            line.state = gtk_style_context_has_class(style, "succeeded") ? "succeeded"
+                       : gtk_style_context_has_class(style, "failed")    ? "failed"
+                                                                         : "running";
+            std::vector<GtkWidget*> parts;
+            collect(widget, parts);
+            for (GtkWidget* part : parts) {
+                if (!gtk_widget_get_visible(part))
+                    continue;
+                if (GTK_IS_BUTTON(part))
+                    line.buttons.push_back(part);
+                else if (GTK_IS_LABEL(part) && !GTK_IS_BUTTON(gtk_widget_get_parent(part)))
+                    line.texts.emplace_back(gtk_label_get_text(GTK_LABEL(part)));
+            }
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+    bool wait_for_notices(std::size_t count, const std::string& state)
+    {
+        return harness->wait_until([&] {
+            const auto lines = notices();
+            return lines.size() == count && std::ranges::all_of(lines, [&](const auto& l) { return l.state == state; });
+        });
+    }
+
+    std::set<std::string> downloads_listing() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folders.downloads()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    // The window as a user sees it, drawn by GTK, saved under the build folder for a reviewer.
+    void window_snapshot(const std::string& name)
+    {
+        GtkWidget* widget = GTK_WIDGET(window().gtk_window());
+        harness->pump(std::chrono::milliseconds(300));
+        const int width = gtk_widget_get_allocated_width(widget);
+        const int height = gtk_widget_get_allocated_height(widget);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cairo = cairo_create(surface);
+        gtk_widget_draw(widget, cairo);
+        cairo_destroy(cairo);
+        const fs::path folder = fs::path(QUORLINTH_BINARY_DIR) / "snapshots";
+        fs::create_directories(folder);
+        cairo_surface_write_to_png(surface, (folder / (name + ".png")).c_str());
+        cairo_surface_destroy(surface);
+    }
+};
+
+TEST_F(EngineDownloads, SavesAnAttachmentUnderAFreeNameAndNeverTouchesAFileThatIsThere)
+{
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    click("notes");
+    ASSERT_TRUE(wait_for_notices(1, "succeeded"));
+    const fs::path first = folders.downloads() / "notes.docx";
+    EXPECT_EQ(read_file(first), kNotes);
+    EXPECT_EQ(notices()[0].texts, (std::vector<std::string>{"下载成功！", "保存至: " + first.string()}));
+    // The page stays where it was: a download is no navigation.
+    EXPECT_EQ(harness->current_url(window()), site.url("/materials.html"));
+
+    // The second click gets the next free name; both files stay whole.
+    click("notes");
+    ASSERT_TRUE(wait_for_notices(2, "succeeded"));
+    EXPECT_EQ(read_file(first), kNotes);
+    EXPECT_EQ(read_file(folders.downloads() / "notes_1.docx"), kNotes);
+
+    // The user's own file under the next name is kept byte for byte, and a folder counts as taken too.
+    std::ofstream(folders.downloads() / "notes_2.docx", std::ios::binary) << "my own notes\n";
+    fs::create_directory(folders.downloads() / "notes_3.docx");
+    click("notes");
+    ASSERT_TRUE(wait_for_notices(3, "succeeded"));
+    EXPECT_EQ(read_file(folders.downloads() / "notes_2.docx"), "my own notes\n");
+    EXPECT_EQ(read_file(folders.downloads() / "notes_4.docx"), kNotes);
+    // Nothing else is left behind: no file under a private name.
+    EXPECT_EQ(downloads_listing(),
+              (std::set<std::string>{"notes.docx", "notes_1.docx", "notes_2.docx", "notes_3.docx", "notes_4.docx"}));
+
+    // A page may open what was saved this way; the path is the one the notice shows.
+    EXPECT_NE(run(settle("__HOST__.core.invoke('open_file', {path: " + json(first.string()).dump() + "})")),
+              json({{"err", "只能打开本次运行中下载的文件"}}));
+}
+
+TEST_F(EngineDownloads, NamesEachKindOfDownloadAndKeepsItInsideDownloads)
+{
+    site.serve("/files/plain", attachment("text/plain; charset=utf-8", "", "summary text\n"));
+    site.serve("/files/data", attachment("application/x-quorlinth-data", "", "data bytes"));
+    site.serve("/files/escape", attachment("application/octet-stream",
+                                           "attachment; filename*=UTF-8''..%2F..%2Fx", "escape"));
+    site.serve("/files/..%2Fup", attachment("application/x-quorlinth-data", "", "upward"));
+    site.serve("/files/slash", attachment("application/octet-stream", "attachment; filename=\"a/b\\\\c.txt\"", "slash"));
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    const struct {
+        const char* link;
+        const char* body;
+    } cases[] = {
+        {"summary", "summary text\n"},  // a `download` attribute names it
+        {"data", "data bytes"},         // a type the view cannot show: the address names it
+        {"escape", "escape"},           // a name that decodes to a path upwards
+        {"slash", "slash"},             // a name with separators in it
+        {"upward", "upward"},           // an address whose last segment decodes to a path upwards
+    };
+    std::size_t done = 0;
+    for (const auto& c : cases) {
+        click(c.link);
+        ASSERT_TRUE(wait_for_notices(++done, "succeeded")) << c.link;
+    }
+    std::map<std::string, std::string> saved;
+    for (const auto& entry : fs::directory_iterator(folders.downloads()))
+        saved[entry.path().filename().string()] = read_file(entry.path());
+    EXPECT_EQ(saved, (std::map<std::string, std::string>{{"summary.txt", "summary text\n"},
+                                                          {"data", "data bytes"},
+                                                          {"x", "escape"},
+                                                          {"b_c.txt", "slash"},
+                                                          {"up", "upward"}}));
+    // Nothing reached the folders above Downloads.
+    EXPECT_FALSE(fs::exists(folders.home() / "x"));
+    EXPECT_FALSE(fs::exists(folders.root() / "x"));
+}
+
+TEST_F(EngineDownloads, ACutOffBodyLeavesNoFileAndSaysItFailed)
+{
+    auto cut = attachment("application/octet-stream", "attachment; filename=\"notes.docx\"", kNotes);
+    cut.cut_after = 1000;
+    site.serve("/files/cut", cut);
+    std::ofstream(folders.downloads() / "notes.docx", std::ios::binary) << "my own notes\n";
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    click("cut");
+    ASSERT_TRUE(wait_for_notices(1, "failed"));
+    const NoticeLine line = notices()[0];
+    ASSERT_GE(line.texts.size(), 2u) << line.text();
+    EXPECT_EQ(line.texts[0], "下载失败");
+    EXPECT_EQ(line.texts[1], "notes.docx: 连接中断：只收到 1000 字节，应有 3013 字节");
+    EXPECT_EQ(downloads_listing(), std::set<std::string>{"notes.docx"});
+    EXPECT_EQ(read_file(folders.downloads() / "notes.docx"), "my own notes\n");
+    window_snapshot("engine-download-failed");
+
+    // A failure stays until it is closed.
+    harness->pump(std::chrono::milliseconds(1000));
+    ASSERT_EQ(notices().size(), 1u);
+    ASSERT_NE(line.button("关闭"), nullptr);
+    EXPECT_EQ(line.button("打开文件"), nullptr);
+    gtk_button_clicked(GTK_BUTTON(line.button("关闭")));
+    EXPECT_TRUE(notices().empty());
+}
+
+// A desktop whose default application for text files writes down what it was asked to open
+// and ends at once. GIO reads these lists once per process; ctest gives each test its own.
+class EngineDownloadsOpened : public EngineDownloads {
+protected:
+    EngineDownloadsOpened()
+    {
+        const auto root = folders.root();
+        std::ofstream(root / "record.sh") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
+        fs::permissions(root / "record.sh", fs::perms::owner_all);
+        fs::create_directories(folders.data_home() / "applications");
+        std::ofstream(folders.data_home() / "applications" / "quorlinth-test-viewer.desktop")
+            << "[Desktop Entry]\nType=Application\nName=Viewer\nNoDisplay=true\nExec=" << (root / "record.sh").string()
+            << " %f\nMimeType=text/plain;\n";
+        std::ofstream(root / "config" / "mimeapps.list")
+            << "[Default Applications]\ntext/plain=quorlinth-test-viewer.desktop\n";
+    }
+    std::string recorded() const { return read_file(record_); }
+
+    fs::path record_ = folders.root() / "opened.txt";
+};
+
+TEST_F(EngineDownloadsOpened, ShowsProgressThenOpensTheFileAndGoesAwayByItself)
+{
+    auto slow = attachment("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(6000, 's'));
+    slow.chunk_bytes = 1000;
+    slow.chunk_delay = std::chrono::milliseconds(1000);
+    site.serve("/files/slow", slow);
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    // Two at once: each its own line, the slow one still running while the other is done.
+    click("slow");
+    ASSERT_TRUE(wait_for_notices(1, "running"));
+    click("notes");
+    ASSERT_TRUE(harness->wait_until([&] {
+        const auto lines = notices();
+        return lines.size() == 2 && lines[0].state == "running" && lines[1].state == "succeeded";
+    }));
+    const NoticeLine running = notices()[0];
+    EXPECT_EQ(running.texts.at(0), "正在下载");
+    EXPECT_EQ(running.texts.at(1), "slow notes.txt");
+    EXPECT_TRUE(running.buttons.empty());
+    window_snapshot("engine-download-notices");
+
+    ASSERT_TRUE(wait_for_notices(2, "succeeded"));
+    const fs::path saved = folders.downloads() / "slow notes.txt";
+    EXPECT_EQ(read_file(saved), std::string(6000, 's'));
+    const NoticeLine done = notices()[0];
+    EXPECT_EQ(done.texts, (std::vector<std::string>{"下载成功！", "保存至: " + saved.string()}));
+    ASSERT_NE(done.button("打开文件"), nullptr);
+    window_snapshot("engine-download-succeeded");
+
+    gtk_button_clicked(GTK_BUTTON(done.button("打开文件")));
+    ASSERT_TRUE(harness->wait_until([&] { return !recorded().empty(); }));
+    EXPECT_EQ(recorded(), saved.string() + "\n");
+
+    // Some seconds after success the lines go by themselves.
+    EXPECT_TRUE(harness->wait_until([&] { return notices().empty(); }, std::chrono::seconds(20)));
+}
+
+}  // namespace
