@@ -1,5 +1,6 @@
 # runtime/ application and loop, web/ windows and the asset server, bridge/ page calls,
-# groups/ built-in command groups, net/ HTTP, system/ folders, files and default applications.
+# groups/ built-in command groups, downloads/ downloads the engine starts and their notices,
+# net/ HTTP, system/ folders, files and default applications.
 file(GLOB_RECURSE QUORLINTH_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 
 # The bridge script is the platform's own; it goes in before every other page script.

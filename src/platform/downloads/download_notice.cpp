@@ -132,9 +132,9 @@ void DownloadNotice::progress(double fraction, std::uint64_t received_bytes)
         gtk_progress_bar_set_fraction(bar, fraction);
 }
 
-void DownloadNotice::succeeded(const std::string& path)
+void DownloadNotice::succeeded(const std::string& shown, const std::string& path)
 {
-    show_end("succeeded", "下载成功！", "保存至: " + path);
+    show_end("succeeded", "下载成功！", "保存至: " + shown);
     if (!line_)
         return;
     gtk_box_pack_start(GTK_BOX(buttons_.get()), open_button(path), FALSE, FALSE, 0);

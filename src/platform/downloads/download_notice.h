@@ -31,7 +31,8 @@ public:
 
     // `fraction` in [0, 1], or negative when the length is unknown.
     void progress(double fraction, std::uint64_t received_bytes);
-    void succeeded(const std::string& path);
+    // `shown` is the path as text; `path` the one the open button hands to the desktop.
+    void succeeded(const std::string& shown, const std::string& path);
     void failed(std::string_view reason);
 
 private:

@@ -217,11 +217,11 @@ void EngineDownloads::finished(WebKitDownload* download)
         return;
     }
     running->private_path.clear();
-    // Paths are bytes here; the pages that may ask to open it speak text.
-    const std::string path = util::utf8_lossy(*placed);
-    running->notice->succeeded(path);
+    // Paths are bytes here; the notice and the pages that may ask to open it speak text.
+    const std::string text = util::utf8_lossy(*placed);
+    running->notice->succeeded(text, *placed);
     if (saved_)
-        saved_(path);
+        saved_(text);
 }
 
 void download_what_cannot_be_shown(WebKitWebView* view)
@@ -233,6 +233,11 @@ void download_what_cannot_be_shown(WebKitWebView* view)
                              return FALSE;
                          auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
                          if (webkit_response_policy_decision_is_mime_type_supported(response))
+                             return FALSE;
+                         // "No content": nothing to show and nothing to save.
+                         const guint status = webkit_uri_response_get_status_code(
+                             webkit_response_policy_decision_get_response(response));
+                         if (status == 204 || status == 205)
                              return FALSE;
                          webkit_policy_decision_download(decision);
                          return TRUE;
