@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -255,26 +254,8 @@ TEST_F(EngineDownloads, ACutOffBodyLeavesNoFileAndSaysItFailed)
     EXPECT_TRUE(notices().empty());
 }
 
-// A desktop whose default application for text files writes down what it was asked to open
-// and ends at once. GIO reads these lists once per process; ctest gives each test its own.
-class EngineDownloadsOpened : public EngineDownloads {
-protected:
-    EngineDownloadsOpened()
-    {
-        const auto root = folders.root();
-        std::ofstream(root / "record.sh") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_.string() << "'\n";
-        fs::permissions(root / "record.sh", fs::perms::owner_all);
-        fs::create_directories(folders.data_home() / "applications");
-        std::ofstream(folders.data_home() / "applications" / "quorlinth-test-viewer.desktop")
-            << "[Desktop Entry]\nType=Application\nName=Viewer\nNoDisplay=true\nExec=" << (root / "record.sh").string()
-            << " %f\nMimeType=text/plain;\n";
-        std::ofstream(root / "config" / "mimeapps.list")
-            << "[Default Applications]\ntext/plain=quorlinth-test-viewer.desktop\n";
-    }
-    std::string recorded() const { return read_file(record_); }
-
-    fs::path record_ = folders.root() / "opened.txt";
-};
+// The desktop's default application is the recording handler of the test's own folders.
+class EngineDownloadsOpened : public EngineDownloads {};
 
 TEST_F(EngineDownloadsOpened, ShowsProgressThenOpensTheFileAndGoesAwayByItself)
 {
@@ -307,8 +288,7 @@ TEST_F(EngineDownloadsOpened, ShowsProgressThenOpensTheFileAndGoesAwayByItself)
     window_snapshot("engine-download-succeeded");
 
     gtk_button_clicked(GTK_BUTTON(done.button("打开文件")));
-    ASSERT_TRUE(harness->wait_until([&] { return !recorded().empty(); }));
-    EXPECT_EQ(recorded(), saved.string() + "\n");
+    EXPECT_EQ(wait_for_opened(1), std::vector<std::string>{saved.string()});
 
     // Some seconds after success the lines go by themselves.
     EXPECT_TRUE(harness->wait_until([&] { return notices().empty(); }, std::chrono::seconds(20)));
