@@ -32,7 +32,7 @@ TEST(EngineDownloadName, ComesFromTheSuggestionElseTheAddressAndNeverLeavesTheFo
         {"C:\\Users\\x.txt", "http://site/", "C__Users_x.txt"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::engine_download_name(c.suggested, c.address), c.name) << c.suggested << " " << c.address;
+        EXPECT_EQ(platform::engine_download_names(c.suggested, c.address).first, c.name) << c.suggested << " " << c.address;
 }
 
 TEST(EngineDownloadName, NumbersBeforeTheExtension)
@@ -48,7 +48,7 @@ TEST(EngineDownloadName, NumbersBeforeTheExtension)
         {"a.", 1, "a_1."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::numbered_download_name(c.name, c.n), c.candidate) << c.name << " " << c.n;
+        EXPECT_EQ(platform::engine_download_names(c.name, "").at(c.n), c.candidate) << c.name << " " << c.n;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "platform/downloads/download_name.h"
 
-#include "platform/system/safe_file_name.h"
 #include "util/text.h"
 
 namespace platform {
@@ -25,26 +24,16 @@ std::string last_path_segment(std::string_view address)
 
 }  // namespace
 
-std::string engine_download_name(std::string_view suggested, std::string_view address)
+NameSeries engine_download_names(std::string_view suggested, std::string_view address)
 {
-    std::string name(suggested);
-    if (name.empty())
-        name = last_path_segment(address);
-    replace_refused_file_name_characters(name);
+    std::string name = with_safe_characters(suggested.empty() ? last_path_segment(address) : std::string(suggested));
     // Slashes are gone; these three would still name the folder or its parent.
     if (name.empty() || name == "." || name == "..")
         name = "download";
-    return name;
-}
-
-std::string numbered_download_name(std::string_view name, long long n)
-{
-    if (n == 0)
-        return std::string(name);
     auto dot = name.rfind('.');
-    if (dot == 0 || dot == std::string_view::npos)
+    if (dot == 0 || dot == std::string::npos)
         dot = name.size();
-    return std::string(name.substr(0, dot)) + "_" + std::to_string(n) + std::string(name.substr(dot));
+    return NameSeries{name, name.substr(0, dot), name.substr(dot)};
 }
 
 }  // namespace platform

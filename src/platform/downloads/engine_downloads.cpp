@@ -2,13 +2,12 @@
 
 #include <optional>
 
-#include <unistd.h>
-
 #include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
 #include "platform/runtime/application.h"
-#include "platform/system/file_placement.h"
 #include "platform/system/folders.h"
+#include "platform/system/free_name.h"
+#include "platform/system/unnamed_file.h"
 #include "util/format.h"
 #include "util/text.h"
 
@@ -17,17 +16,12 @@ namespace platform {
 struct EngineDownloads::Running {
     GObjectPtr<WebKitDownload> download;
     std::string folder;
-    std::string name;
-    std::string private_path;            // ours alone; empty until created
+    NameSeries names;
+    // The engine writes under this file's hidden name, which is ours alone: dropping it
+    // removes that name, and nothing else, whatever the engine did.
+    std::optional<UnnamedFile> file;
     std::optional<std::string> failure;  // the first reason wins
     std::optional<DownloadNotice> notice;
-
-    void remove_private_file()
-    {
-        if (!private_path.empty())
-            ::unlink(private_path.c_str());
-        private_path.clear();
-    }
 };
 
 namespace {
@@ -74,7 +68,12 @@ EngineDownloads::EngineDownloads(Application& application, DownloadSavedHook sav
 
 EngineDownloads::~EngineDownloads()
 {
-    abandon();
+    // Dropping each unfinished file removes its hidden name.
+    for (const auto& [download, running] : running_) {
+        g_signal_handlers_disconnect_by_data(download, this);
+        webkit_download_cancel(download);
+    }
+    running_.clear();
     if (context_)
         g_signal_handlers_disconnect_by_data(context_.get(), this);
 }
@@ -87,16 +86,6 @@ void EngineDownloads::watch(WebKitWebContext* context)
                          static_cast<EngineDownloads*>(self)->started(download);
                      }),
                      this);
-}
-
-void EngineDownloads::abandon()
-{
-    for (auto& [download, running] : running_) {
-        g_signal_handlers_disconnect_by_data(download, this);
-        webkit_download_cancel(download);
-        running->remove_private_file();
-    }
-    running_.clear();
 }
 
 GtkWidget* EngineDownloads::notice_area_for(WebKitDownload* download) const
@@ -146,8 +135,8 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
     Running* running = find(download);
     if (!running)
         return;
-    running->name = engine_download_name(suggested ? suggested : "", address_of(download));
-    running->notice.emplace(notice_area_for(download), running->name);
+    running->names = engine_download_names(suggested ? suggested : "", address_of(download));
+    running->notice.emplace(notice_area_for(download), running->names.first);
 
     const auto folder = downloads_folder();
     if (!folder) {
@@ -155,18 +144,22 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         webkit_download_cancel(download);
         return;
     }
-    auto created = create_private_file(*folder);
+    // The engine is told a path, so the file needs a name: a hidden one of ours.
+    auto created = UnnamedFile::create_hidden_in(*folder);
+    if (created)
+        if (auto closed = created->close(); !closed)
+            created = std::unexpected(std::move(closed.error()));
     if (!created) {
         running->failure = std::move(created.error());
         webkit_download_cancel(download);
         return;
     }
     running->folder = *folder;
-    running->private_path = std::move(*created);
+    running->file.emplace(std::move(*created));
     // The engine replaces only our own empty file; and whatever it removes on a failure is
     // that file, never one of the user's.
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, running->private_path.c_str());
+    webkit_download_set_destination(download, running->file->hidden_path().c_str());
 }
 
 void EngineDownloads::received(WebKitDownload* download)
@@ -198,25 +191,19 @@ void EngineDownloads::finished(WebKitDownload* download)
 
     if (!running->notice) {
         // It failed before the engine had a response to name it by.
-        running->name = engine_download_name("", address_of(download));
-        running->notice.emplace(notice_area_for(download), running->name);
+        running->names = engine_download_names("", address_of(download));
+        running->notice.emplace(notice_area_for(download), running->names.first);
     }
     if (!running->failure)
         running->failure = cut_off(download);
-    if (running->failure) {
-        running->remove_private_file();
-        running->notice->failed(*running->failure);
-        return;
-    }
-    const std::string& name = running->name;
-    auto placed = link_under_first_free_name(running->private_path, running->folder,
-                                             [&name](long long n) { return numbered_download_name(name, n); });
+    std::expected<std::string, std::string> placed = std::unexpected(running->failure.value_or(""));
+    if (!running->failure && running->file)
+        placed = link_under_first_free_name(*running->file, running->folder, running->names);
+    running->file.reset();
     if (!placed) {
-        running->remove_private_file();
         running->notice->failed(placed.error());
         return;
     }
-    running->private_path.clear();
     // Paths are bytes here; the notice and the pages that may ask to open it speak text.
     const std::string text = util::utf8_lossy(*placed);
     running->notice->succeeded(text, *placed);

@@ -1,7 +1,7 @@
 #pragma once
 // Downloads the web engine starts itself (attachments, `download` links, types it cannot
-// show). Each gets its name the way our own downloads do, is written under a private name
-// and linked into place only when whole, so the engine can neither replace nor delete a
+// show). Each gets its name the way our own downloads do, is written under a hidden name of
+// ours and linked into place only when whole, so the engine can neither replace nor delete a
 // file the user already has; each gets a native notice in its window.
 
 #include <functional>
@@ -24,15 +24,14 @@ using DownloadSavedHook = std::function<void(const std::string& path)>;
 class EngineDownloads {
 public:
     EngineDownloads(Application& application, DownloadSavedHook saved);
-    // Cancels what still runs and removes its private files.
+    // Cancels what still runs and removes its unfinished files (so does the end of the
+    // process, however it ends short of being killed).
     ~EngineDownloads();
     EngineDownloads(const EngineDownloads&) = delete;
     EngineDownloads& operator=(const EngineDownloads&) = delete;
 
     // Starts watching the context's downloads; once, after the application is built.
     void watch(WebKitWebContext* context);
-    // The process is about to end: no unfinished file is left behind.
-    void abandon();
 
 private:
     struct Running;

@@ -59,9 +59,6 @@ public:
     void add_leading_script(std::string script) { leading_scripts_.push_back(std::move(script)); }
     const std::vector<std::string>& leading_scripts() const { return leading_scripts_; }
 
-    // The downloads the web engine starts itself, in every window.
-    EngineDownloads& engine_downloads() { return *engine_downloads_; }
-
     // Called when the last window has closed (the run step ends the process there).
     void on_last_window_closed(std::function<void()> callback) { last_window_closed_ = std::move(callback); }
 
@@ -75,7 +72,8 @@ private:
     std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
     std::function<void()> last_window_closed_;
     std::vector<std::string> leading_scripts_;
-    // Last: it goes first, while the windows its notices sit in still exist.
+    // The downloads the web engine starts itself, in every window. Last: it goes first,
+    // while the windows its notices sit in still exist.
     std::unique_ptr<EngineDownloads> engine_downloads_;
 };
 

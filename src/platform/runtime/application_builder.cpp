@@ -120,9 +120,7 @@ RunError ApplicationBuilder::run(context::AppContext context) &&
         return {RunError::Kind::Setup, *state.setup_error};
 
     // The last window has closed: the process ends here, with running tasks, as it would
-    // from inside the loop; nothing of the program runs after this. No unfinished download
-    // is left behind under its private name.
-    application->engine_downloads().abandon();
+    // from inside the loop; nothing of the program runs after this.
     std::fflush(nullptr);
     std::quick_exit(state.exit_code);
 }

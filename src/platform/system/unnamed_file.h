@@ -39,6 +39,9 @@ public:
     FileIdentity identity() const { return identity_; }
     // Whether the file lives under a hidden name until it is linked.
     bool has_hidden_name() const { return !hidden_path_.empty(); }
+    // That hidden name, for a writer that can only be given a path (the web engine's
+    // downloads); whatever file it names when linked is the one that gets the name.
+    const std::string& hidden_path() const { return hidden_path_; }
 
     // Writes every byte at the end of what is written so far.
     std::expected<void, std::string> write(std::span<const std::byte> bytes) { return write_all(fd(), bytes); }
