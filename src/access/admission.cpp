@@ -27,8 +27,13 @@ Admission admit_page_call(const AccessAuthority& authority, std::string_view com
                           const std::function<std::string()>& read_window_label, std::string_view webview_label,
                           std::string_view caller_address)
 {
-    const CallerOrigin origin = classify_caller(caller_address);
+    return admit_page_call(authority, command, read_window_label, webview_label, classify_caller(caller_address));
+}
 
+Admission admit_page_call(const AccessAuthority& authority, std::string_view command,
+                          const std::function<std::string()>& read_window_label, std::string_view webview_label,
+                          const CallerOrigin& origin)
+{
     std::optional<std::vector<AccessGrant>> grants;
     std::string window_label;
     bool has_app_rules = false;

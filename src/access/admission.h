@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "access/access_authority.h"
+#include "access/caller_origin.h"
 
 namespace access_control {
 
@@ -40,5 +41,9 @@ inline constexpr std::string_view kMainWindowLabel = "main";
 Admission admit_page_call(const AccessAuthority& authority, std::string_view command,
                           const std::function<std::string()>& read_window_label, std::string_view webview_label,
                           std::string_view caller_address);
+// The same, for a caller already classified (a bridge that reads each address once).
+Admission admit_page_call(const AccessAuthority& authority, std::string_view command,
+                          const std::function<std::string()>& read_window_label, std::string_view webview_label,
+                          const CallerOrigin& origin);
 
 }  // namespace access_control

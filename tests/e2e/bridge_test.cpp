@@ -64,19 +64,6 @@ TEST_F(Bridge, AnswersCallsInTheOrderTheyFinish)
     EXPECT_EQ((*order)[1], (folders.downloads() / "slow.pdf").string());
 }
 
-TEST_F(Bridge, GivesNothingToACallWithAWrongInvokeKey)
-{
-    open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
-    const auto answer = run_page(R"(
-        const call = fetch('ipc://localhost/download_pdf', {method: 'POST', body: '{"url":"x"}', headers: {
-            'Content-Type': 'application/json', 'Quorlinth-Invoke-Key': 'aaaaaaaaaaaaaaaaaaaa',
-            'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'}}).then(r => r.text(), e => 'failed: ' + e);
-        const timeout = new Promise(resolve => setTimeout(() => resolve('no answer'), 1500));
-        return await Promise.race([call, timeout]);)");
-    ASSERT_TRUE(answer.has_value()) << answer.error();
-    EXPECT_EQ(*answer, "no answer");
-}
-
 TEST_F(Bridge, RefusesOtherMethodsOnTheRequestCarrier)
 {
     open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));

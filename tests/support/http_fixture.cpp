@@ -46,14 +46,40 @@ std::string_view reason(int status)
     }
 }
 
-sockaddr_in socket_address(const std::string& address, std::uint16_t port)
+// An IPv4 or IPv6 literal with a port.
+struct SocketAddress {
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    int family() const { return storage.ss_family; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+SocketAddress socket_address(const std::string& address, std::uint16_t port)
 {
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_port = htons(port);
-    if (inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1)
-        throw std::runtime_error("not an IPv4 address: " + address);
+    SocketAddress where;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&where.storage);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&where.storage);
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        where.size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        where.size = sizeof *v6;
+    } else {
+        throw std::runtime_error("not an IP address: " + address);
+    }
     return where;
+}
+
+std::uint16_t bound_port(int fd)
+{
+    sockaddr_storage bound{};
+    socklen_t size = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                             : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
 }
 
 bool send_all(int fd, std::string_view bytes)
@@ -167,22 +193,18 @@ HttpResponse HttpResponse::redirect(std::string location, int status)
 
 HttpFixture::HttpFixture(std::string address, std::uint16_t port) : address_(std::move(address))
 {
-    const sockaddr_in where = socket_address(address_, port);
-    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SocketAddress where = socket_address(address_, port);
+    listen_fd_ = ::socket(where.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listen_fd_ < 0)
         throw std::runtime_error(util::format("socket: {}", std::strerror(errno)));
     const int yes = 1;
     ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(listen_fd_, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0 ||
-        ::listen(listen_fd_, 512) != 0) {
+    if (::bind(listen_fd_, where.get(), where.size) != 0 || ::listen(listen_fd_, 512) != 0) {
         const int error = errno;
         ::close(listen_fd_);
         throw std::runtime_error(util::format("cannot listen on {}:{}: {}", address_, port, std::strerror(error)));
     }
-    sockaddr_in bound{};
-    socklen_t size = sizeof bound;
-    ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&bound), &size);
-    port_ = ntohs(bound.sin_port);
+    port_ = bound_port(listen_fd_);
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC);
     acceptor_ = std::thread([this] { accept_loop(); });
 }
@@ -210,9 +232,10 @@ HttpFixture::~HttpFixture()
 
 std::string HttpFixture::url(std::string_view path_and_query) const
 {
+    const std::string host = address_.find(':') == std::string::npos ? address_ : "[" + address_ + "]";
     if (port_ == 80)
-        return util::format("http://{}{}", address_, path_and_query);
-    return util::format("http://{}:{}{}", address_, port_, path_and_query);
+        return util::format("http://{}{}", host, path_and_query);
+    return util::format("http://{}:{}{}", host, port_, path_and_query);
 }
 
 void HttpFixture::route(std::string path, HttpHandler handler)
@@ -348,16 +371,14 @@ bool HttpFixture::pause(std::chrono::milliseconds delay)
 
 std::uint16_t closed_port(const std::string& address)
 {
-    const sockaddr_in where = socket_address(address, 0);
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&where), sizeof where) != 0)
+    const SocketAddress where = socket_address(address, 0);
+    const int fd = ::socket(where.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, where.get(), where.size) != 0)
         throw std::runtime_error("cannot bind a loopback port");
-    sockaddr_in bound{};
-    socklen_t size = sizeof bound;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+    const std::uint16_t port = bound_port(fd);
     // Bound but never listening, then closed: connections to it are refused.
     ::close(fd);
-    return ntohs(bound.sin_port);
+    return port;
 }
 
 }  // namespace test_support

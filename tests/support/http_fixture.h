@@ -76,7 +76,8 @@ using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
 class HttpFixture {
 public:
-    // Binds `address`:`port` (0: any free port) and serves on a thread of its own.
+    // Binds `address` (an IPv4 or IPv6 literal):`port` (0: any free port) and serves on a
+    // thread of its own.
     // Throws std::runtime_error when the address cannot be bound.
     explicit HttpFixture(std::string address = "127.0.0.1", std::uint16_t port = 0);
     // Stops accepting, closes open connections, cuts short any slow delivery, joins.

@@ -30,7 +30,7 @@ struct RequestFixture {
             const auto found = headers.find(lower);
             return found == headers.end() ? std::nullopt : std::optional(found->second);
         };
-        request.body = {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+        request.body = [this] { return body; };
         request.web_view_alive = alive;
         return platform::read_bridge_request(request);
     }

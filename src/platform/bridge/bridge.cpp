@@ -1,13 +1,16 @@
 #include "platform/bridge/bridge.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include <libsoup/soup.h>
 
 #include "access/admission.h"
-#include "platform/runtime/application.h"
+#include "platform/bridge/call_ledger.h"
+#include "platform/bridge/message_names.h"
 #include "platform/gobject_ptr.h"
+#include "platform/runtime/application.h"
 #include "platform/runtime/main_loop.h"
 #include "util/format.h"
 
@@ -20,26 +23,58 @@ namespace {
 
 constexpr std::string_view kKeyPlaceholder = "__QUORLINTH_INVOKE_KEY__";
 
-GObjectPtr<WebKitURISchemeResponse> make_response(unsigned status, std::string_view content_type, std::string body)
+enum class Carrier { request, message };
+
+// What escaped a command or the bridge itself: one line on stderr, and the text the call is
+// answered with.
+std::string report_escape(std::string_view where, std::exception_ptr escaped)
 {
-    GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
-    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
-        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
-    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
-    soup_message_headers_append(headers, "Content-Type", std::string(content_type).c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
-    return response;
+    std::string text = "unknown error";
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "bridge: %.*s: %s\n", static_cast<int>(where.size()), where.data(), text.c_str());
+    return text;
+}
+
+struct SoupHeadersDeleter {
+    void operator()(SoupMessageHeaders* headers) const { soup_message_headers_unref(headers); }
+};
+using SoupHeadersPtr = std::unique_ptr<SoupMessageHeaders, SoupHeadersDeleter>;
+
+// The headers of every answer of one content type, made once: the engine only reads them.
+SoupMessageHeaders* answer_headers(std::string_view content_type)
+{
+    static std::map<std::string, SoupHeadersPtr, std::less<>> made;  // main thread only
+    auto found = made.find(content_type);
+    if (found == made.end()) {
+        SoupHeadersPtr headers(soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE));
+        soup_message_headers_append(headers.get(), "Access-Control-Allow-Origin", "*");
+        soup_message_headers_append(headers.get(), "Access-Control-Allow-Headers", "*");
+        soup_message_headers_append(headers.get(), "Access-Control-Allow-Methods", "POST, OPTIONS");
+        soup_message_headers_append(headers.get(), "Content-Type", std::string(content_type).c_str());
+        found = made.emplace(std::string(content_type), std::move(headers)).first;
+    }
+    return found->second.get();
 }
 
 void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view content_type, std::string body)
 {
-    auto response = make_response(status, content_type, std::move(body));
+    const auto size = static_cast<gint64>(body.size());
+    auto owned = std::make_unique<std::string>(std::move(body));
+    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer text) { std::unique_ptr<std::string>{static_cast<std::string*>(text)}; },
+                                               owned.get()));
+    owned.release();
+    auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type).c_str());
+    // The response takes a reference of its own.
+    webkit_uri_scheme_response_set_http_headers(response.get(), soup_message_headers_ref(answer_headers(content_type)));
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -52,52 +87,178 @@ void finish_with_answer(WebKitURISchemeRequest* request, const Answer& answer)
         finish(request, 400, "application/json", nlohmann::json(answer.error()).dump());
 }
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request)
+// A request that gets no answer (a wrong key, or a call nobody answered) is still finished,
+// as a failed load without status or text: the engine releases a request only once it is
+// finished.
+void finish_unanswered(WebKitURISchemeRequest* request)
 {
-    std::vector<std::uint8_t> body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "no answer"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+std::string read_body(WebKitURISchemeRequest* request)
+{
+    std::string body;
+    auto stream = GObjectPtr<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
     if (!stream)
         return body;
-    auto owned = GObjectPtr<GInputStream>::adopt(stream);
-    std::uint8_t chunk[16384];
+    char chunk[16384];
     for (;;) {
-        const gssize got = g_input_stream_read(owned.get(), chunk, sizeof chunk, nullptr, nullptr);
+        const gssize got = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
         if (got <= 0)
             break;
-        body.insert(body.end(), chunk, chunk + got);
+        body.append(chunk, static_cast<std::size_t>(got));
     }
     return body;
 }
 
-void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept
+// The request a call came by; finished with the call's answer, or as unanswered when the
+// call is dropped.
+class PendingRequest {
+public:
+    explicit PendingRequest(WebKitURISchemeRequest* request) : request_(GObjectPtr<WebKitURISchemeRequest>::retain(request)) {}
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest()
+    {
+        if (request_)
+            run_on_main([request = std::move(request_)] { finish_unanswered(request.get()); });
+    }
+    void answer(Answer answer)
+    {
+        run_on_main([request = std::move(request_), answer = std::move(answer)] {
+            finish_with_answer(request.get(), answer);
+        });
+    }
+
+private:
+    GObjectPtr<WebKitURISchemeRequest> request_;
+};
+
+// Caller addresses classified once each, not once per call; a window's pages come from few.
+const access_control::CallerOrigin& classified(const std::string& caller_address)
 {
-    auto& application = *static_cast<Application*>(data);
-    const std::string method = webkit_uri_scheme_request_get_http_method(request)
-        ? webkit_uri_scheme_request_get_http_method(request) : "GET";
-    if (method == "OPTIONS") {
+    static std::map<std::string, access_control::CallerOrigin, std::less<>> known;  // main thread only
+    if (const auto found = known.find(caller_address); found != known.end())
+        return found->second;
+    if (known.size() >= 64)
+        known.clear();
+    return known.emplace(caller_address, access_control::classify_caller(caller_address)).first->second;
+}
+
+bool key_matches(const Application& application, const PageCall& call)
+{
+    if (call.invoke_key == application.invoke_key())
+        return true;
+    std::fputs("bridge: dropped a page call whose invoke key is wrong\n", stderr);
+    return false;
+}
+
+// Admission, then the group or the dispatcher. `invocation` holds the responder throughout,
+// so whatever escapes still gets that call answered.
+void route(Application& application, const PageCall& call, const Window& window, Invocation& invocation)
+{
+    auto admission = access_control::admit_page_call(
+        application.context().access_authority, call.command,
+        [&window] {
+            auto guard = window.lock();
+            return window.label_locked();
+        },
+        invocation.webview_label, classified(call.caller_address));
+
+    if (auto* refusal = std::get_if<access_control::Refusal>(&admission)) {
+        invocation.responder.respond(std::unexpected(refusal->text));
+        return;
+    }
+    if (auto* to_group = std::get_if<access_control::RouteToGroup>(&admission)) {
+        CommandGroup* group = application.group(to_group->group);
+        if (!group) {
+            invocation.responder.respond(std::unexpected(util::format("plugin {} not found", to_group->group)));
+            return;
+        }
+        invocation.command = to_group->command;
+        invocation.grants = std::move(to_group->grants);
+        if (!group->handle(application, invocation))
+            invocation.responder.respond(std::unexpected(util::format("Command {} not found", to_group->command)));
+        return;
+    }
+    if (!application.handle_own_command(invocation))
+        invocation.responder.respond(std::unexpected(util::format("Command {} not found", call.command)));
+}
+
+void admit_and_route(Application& application, PageCall call, WebKitWebView* view, Responder responder,
+                     Carrier carrier) noexcept
+{
+    try {
+        if (!key_matches(application, call))
+            return;
+        const auto window = view ? application.window_for_view(view) : nullptr;
+        if (!window) {
+            responder.respond(std::unexpected(std::string("failed to acquire webview reference")));
+            return;
+        }
+        if (!call.document.empty()) {
+            CallLedger::CallId id{call.document, call.callback, view, call.caller_address};
+            if (carrier == Carrier::message) {
+                if (application.call_ledger().join(id, responder))
+                    return;
+            } else {
+                auto recorded = application.call_ledger().record(std::move(id), std::move(responder));
+                if (!recorded)
+                    return;  // the same call again: the first one answers it
+                responder = std::move(*recorded);
+            }
+        }
+        // Each window holds one web view, which carries the window's label.
+        const std::string label = window->label();
+        Invocation invocation{
+            .command = call.command,
+            .payload = std::move(call.payload),
+            .window_label = label,
+            .webview_label = label,
+            .headers = std::move(call.headers),
+            .responder = std::move(responder),
+            .grants = {},
+        };
+        try {
+            route(application, call, *window, invocation);
+        } catch (...) {
+            invocation.responder.respond(
+                std::unexpected(report_escape(util::format("command {}", call.command), std::current_exception())));
+        }
+    } catch (...) {
+        report_escape("admission", std::current_exception());
+    }
+}
+
+void take_request(Application& application, WebKitURISchemeRequest* request)
+{
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    BridgeRequest intake;
+    intake.method = method ? method : "GET";
+    if (intake.method == "OPTIONS") {
         finish(request, 204, "text/plain", {});
         return;
     }
-    SoupMessageHeaders* soup_headers = webkit_uri_scheme_request_get_http_headers(request);
-    BridgeRequest intake;
-    intake.method = method;
     const char* path = webkit_uri_scheme_request_get_path(request);
     intake.path = path ? path : "";
-    intake.header = [soup_headers](std::string_view name) -> std::optional<std::string> {
-        if (!soup_headers)
-            return std::nullopt;
-        const char* value = soup_message_headers_get_one(soup_headers, std::string(name).c_str());
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    intake.header = [headers](std::string_view name) -> std::optional<std::string> {
+        const char* value = headers ? soup_message_headers_get_one(headers, std::string(name).c_str()) : nullptr;
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
-    if (soup_headers) {
+    intake.all_headers = [headers] {
+        std::map<std::string, std::string> all;
+        if (!headers)
+            return all;
         SoupMessageHeadersIter iter;
-        soup_message_headers_iter_init(&iter, soup_headers);
+        soup_message_headers_iter_init(&iter, headers);
         const char *name = nullptr, *value = nullptr;
         while (soup_message_headers_iter_next(&iter, &name, &value))
-            intake.all_headers[name] = value;
-    }
-    const auto body = read_body(request);
-    intake.body = body;
+            all[name] = value;
+        return all;
+    };
+    intake.body = [request] { return read_body(request); };
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     intake.web_view_alive = view && application.window_for_view(view);
 
@@ -106,47 +267,65 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept
         finish(request, call.error().status, "text/plain", call.error().text);
         return;
     }
-    auto held = GObjectPtr<WebKitURISchemeRequest>::retain(request);
-    Responder responder([held](Answer answer) {
-        run_on_main([held, answer = std::move(answer)] { finish_with_answer(held.get(), answer); });
-    });
-    admit_and_route(application, std::move(*call), view, std::move(responder));
+    auto pending = std::make_shared<PendingRequest>(request);
+    Responder responder([pending](Answer answer) { pending->answer(std::move(answer)); });
+    admit_and_route(application, std::move(*call), view, std::move(responder), Carrier::request);
 }
 
-struct ReplyDeleter {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
-
-// One per web view: its content manager's messages come from that view alone.
-struct MessageCarrier {
-    Application* application;
-    WebKitWebView* view;
-};
-
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) noexcept
+void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept
 {
-    const auto& carrier = *static_cast<MessageCarrier*>(data);
-    GCharPtr text(jsc_value_to_string(value));
-    const char* uri = webkit_web_view_get_uri(carrier.view);
-    auto call = read_bridge_message(text ? text.get() : "", uri ? uri : "");
-    if (!call) {
-        const std::string script = "console.error(" + nlohmann::json(call.error()).dump() + ");";
-        webkit_web_view_evaluate_javascript(carrier.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-        return TRUE;
+    try {
+        take_request(*static_cast<Application*>(data), request);
+    } catch (...) {
+        const std::string text = report_escape("request carrier", std::current_exception());
+        try {
+            finish(request, 500, "text/plain", text);
+        } catch (...) {
+        }
     }
-    std::shared_ptr<WebKitScriptMessageReply> held(webkit_script_message_reply_ref(reply), ReplyDeleter{});
-    auto js_context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(value));
-    Responder responder([held, js_context](Answer answer) {
-        run_on_main([held, js_context, answer = std::move(answer)] {
-            const nlohmann::json envelope{{"ok", answer.has_value()},
-                                          {"value", answer ? *answer : nlohmann::json(answer.error())}};
-            auto result = GObjectPtr<JSCValue>::adopt(jsc_value_new_string(js_context.get(), envelope.dump().c_str()));
-            webkit_script_message_reply_return_value(held.get(), result.get());
+}
+
+void reply(WebKitUserMessage* message, const nlohmann::json& envelope)
+{
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(kAnswerMessageName, g_variant_new_string(envelope.dump().c_str())));
+}
+
+// The message carrier: each message comes with the origin the engine gave the document that
+// posted it, from the bridge's side in the web process. A document without a readable origin
+// (data:, sandboxed) has no caller address, which no pattern admits.
+void take_message(Application& application, WebKitWebView* view, WebKitUserMessage* message)
+{
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kCallMessageType)))
+        return;
+    const char* origin = nullptr;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(&s&s)", &origin, &text);
+    auto address = caller_address_from_origin(origin);
+    auto held = GObjectPtr<WebKitUserMessage>::retain(message);
+    auto call = read_bridge_message(text, address ? std::move(*address) : std::string());
+    if (!call) {
+        reply(held.get(), {{"log", call.error()}});  // written to that document's console
+        return;
+    }
+    Responder responder([held](Answer answer) {
+        run_on_main([held, answer = std::move(answer)] {
+            reply(held.get(), {{"ok", answer.has_value()}, {"value", answer ? *answer : nlohmann::json(answer.error())}});
         });
     });
-    admit_and_route(*carrier.application, std::move(*call), carrier.view, std::move(responder));
+    admit_and_route(application, std::move(*call), view, std::move(responder), Carrier::message);
+}
+
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) noexcept
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), kCallMessageName) != 0)
+        return FALSE;
+    try {
+        take_message(*static_cast<Application*>(data), view, message);
+    } catch (...) {
+        report_escape("message carrier", std::current_exception());
+    }
     return TRUE;
 }
 
@@ -160,70 +339,15 @@ std::string bridge_script_for(const Application& application)
     return script;
 }
 
-void register_message_carrier(Application& application, WebKitUserContentManager* manager, WebKitWebView* view)
+void register_message_carrier(Application& application, WebKitWebView* view)
 {
-    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kMessageHandlerName, nullptr);
-    auto carrier = std::make_unique<MessageCarrier>(MessageCarrier{&application, view});
-    const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
-    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_bridge_message), carrier.release(),
-                          [](gpointer data, GClosure*) { std::unique_ptr<MessageCarrier>{static_cast<MessageCarrier*>(data)}; },
-                          GConnectFlags{});
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &application);
 }
 
 void register_bridge_scheme(Application& application)
 {
     webkit_web_context_register_uri_scheme(application.web_context(), kBridgeScheme, on_bridge_request, &application,
                                            nullptr);
-}
-
-void admit_and_route(Application& application, PageCall call, WebKitWebView* view, Responder responder)
-{
-    if (call.invoke_key != application.invoke_key()) {
-        std::fputs("bridge: dropped a page call whose invoke key is wrong\n", stderr);
-        return;
-    }
-    const auto window = view ? application.window_for_view(view) : nullptr;
-    if (!window) {
-        responder.respond(std::unexpected(std::string("failed to acquire webview reference")));
-        return;
-    }
-    // Each window holds one web view, which carries the window's label.
-    const std::string webview_label = window->label();
-    auto admission = access_control::admit_page_call(
-        application.context().access_authority, call.command,
-        [&window] {
-            auto guard = window->lock();
-            return window->label_locked();
-        },
-        webview_label, call.caller_address);
-
-    Invocation invocation{
-        .command = call.command,
-        .payload = std::move(call.payload),
-        .window_label = webview_label,
-        .webview_label = webview_label,
-        .headers = std::move(call.headers),
-        .responder = std::move(responder),
-        .grants = {},
-    };
-    if (auto* refusal = std::get_if<access_control::Refusal>(&admission)) {
-        invocation.responder.respond(std::unexpected(refusal->text));
-        return;
-    }
-    if (auto* route = std::get_if<access_control::RouteToGroup>(&admission)) {
-        CommandGroup* group = application.group(route->group);
-        if (!group) {
-            invocation.responder.respond(std::unexpected(util::format("plugin {} not found", route->group)));
-            return;
-        }
-        invocation.command = route->command;
-        invocation.grants = std::move(route->grants);
-        if (!group->handle(application, invocation))
-            invocation.responder.respond(std::unexpected(util::format("Command {} not found", route->command)));
-        return;
-    }
-    if (!application.handle_own_command(invocation))
-        invocation.responder.respond(std::unexpected(util::format("Command {} not found", call.command)));
 }
 
 }  // namespace platform

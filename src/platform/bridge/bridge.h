@@ -14,18 +14,15 @@ namespace platform {
 class Application;
 
 inline constexpr const char* kBridgeScheme = "ipc";
-inline constexpr const char* kMessageHandlerName = "quorlinthIpc";
 
 // The request carrier.
 void register_bridge_scheme(Application& application);
 
-// The message carrier, on the content manager that belongs to `view` alone.
-void register_message_carrier(Application& application, WebKitUserContentManager* manager, WebKitWebView* view);
+// The message carrier of `view`: calls its documents post through the bridge's side in the
+// web process.
+void register_message_carrier(Application& application, WebKitWebView* view);
 
 // The bridge script of one document, with the invoke key written in.
 std::string bridge_script_for(const Application& application);
-
-// Admission and routing of one call; `responder` answers it, or is dropped for a wrong key.
-void admit_and_route(Application& application, PageCall call, WebKitWebView* view, Responder responder);
 
 }  // namespace platform

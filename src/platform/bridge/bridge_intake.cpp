@@ -65,7 +65,9 @@ std::expected<std::string, std::string> caller_address_from_origin(std::string_v
     const char* host = g_uri_get_host(uri.get());
     if (!host || !*host)
         return std::unexpected(std::string("Origin header is not a valid URL"));
-    std::string address = std::string(g_uri_get_scheme(uri.get())) + "://" + host;
+    // An IPv6 host keeps its brackets, as the address writes it.
+    const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
+    std::string address = std::string(g_uri_get_scheme(uri.get())) + "://" + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "");
     if (const int port = g_uri_get_port(uri.get()); port != -1)
         address += ":" + std::to_string(port);
     return address + "/";
@@ -105,20 +107,24 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
     if (path.starts_with('/'))
         path.remove_prefix(1);
     call.command = percent_decode_lossy(path);
-    call.headers = request.all_headers;
+    if (auto document = request.header(kDocumentHeader); document && is_visible_text(*document))
+        call.document = std::move(*document);
 
     const std::string content_type = request.header("Content-Type").value_or("");
     const std::string_view media_type = std::string_view(content_type).substr(0, content_type.find(';'));
     if (media_type == "application/json") {
-        auto json = parse_json({reinterpret_cast<const char*>(request.body.data()), request.body.size()});
+        auto json = parse_json(request.body ? request.body() : std::string());
         if (!json)
             return std::unexpected(IntakeFailure{400, json.error()});
         call.payload = std::move(*json);
     } else if (media_type == "application/octet-stream") {
-        call.payload = std::vector<std::uint8_t>(request.body.begin(), request.body.end());
+        const std::string body = request.body ? request.body() : std::string();
+        call.payload = std::vector<std::uint8_t>(body.begin(), body.end());
     } else {
         return std::unexpected(IntakeFailure{400, util::format("content type {} is not implemented", content_type)});
     }
+    if (request.all_headers)
+        call.headers = request.all_headers();
     return call;
 }
 
@@ -152,6 +158,8 @@ std::expected<PageCall, std::string> read_bridge_message(std::string_view text, 
     call.caller_address = std::move(caller_address);
     call.callback = callback->get<std::uint64_t>();
     call.error = error->get<std::uint64_t>();
+    if (const auto* document = field("document"); document && document->is_string())
+        call.document = document->get<std::string>();
     const auto* payload = field("payload");
     const auto* raw = field("rawBytes");
     if (raw && raw->is_boolean() && raw->get<bool>()) {

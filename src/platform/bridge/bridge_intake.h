@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,7 @@ namespace platform {
 inline constexpr std::string_view kInvokeKeyHeader = "Quorlinth-Invoke-Key";
 inline constexpr std::string_view kCallbackHeader = "Quorlinth-Callback";
 inline constexpr std::string_view kErrorHeader = "Quorlinth-Error";
+inline constexpr std::string_view kDocumentHeader = "Quorlinth-Document";
 
 // One page call, as either carrier delivers it.
 struct PageCall {
@@ -25,6 +25,8 @@ struct PageCall {
     std::string caller_address;
     std::uint64_t callback = 0;
     std::uint64_t error = 0;
+    // The calling document's own id, which its bridge script made; "" when the call has none.
+    std::string document;
     Payload payload;
     std::map<std::string, std::string> headers;
 };
@@ -41,8 +43,10 @@ struct BridgeRequest {
     std::string_view method;
     std::string_view path;  // "/<percent-encoded command>"
     HeaderLookup header;
-    std::map<std::string, std::string> all_headers;
-    std::span<const std::uint8_t> body;
+    // Read only for a call that passed every check: the body only when its content type says
+    // what it holds, since the engine cannot hand over every kind of body.
+    std::function<std::map<std::string, std::string>()> all_headers;
+    std::function<std::string()> body;
     bool web_view_alive = true;
 };
 

@@ -16,6 +16,7 @@
 #include "context/app_context.h"
 #include "platform/downloads/engine_downloads.h"
 #include "platform/runtime/command_group.h"
+#include "platform/bridge/call_ledger.h"
 #include "platform/gobject_ptr.h"
 #include "platform/runtime/invocation.h"
 #include "platform/web/window.h"
@@ -47,6 +48,9 @@ public:
     CommandGroup* group(std::string_view name) const;
     bool handle_own_command(Invocation& call) const { return page_commands_ && page_commands_(call); }
 
+    // Calls that reached the bridge by request, so that none is carried out twice.
+    CallLedger& call_ledger() { return call_ledger_; }
+
     // Windows, by label.
     std::shared_ptr<Window> window(std::string_view label) const;
     std::shared_ptr<Window> window_for_view(WebKitWebView* view) const;
@@ -72,6 +76,7 @@ private:
     std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
     std::function<void()> last_window_closed_;
     std::vector<std::string> leading_scripts_;
+    CallLedger call_ledger_;
     // The downloads the web engine starts itself, in every window. Last: it goes first,
     // while the windows its notices sit in still exist.
     std::unique_ptr<EngineDownloads> engine_downloads_;

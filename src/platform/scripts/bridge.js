@@ -1,83 +1,147 @@
 // The bridge between page scripts and native commands. The platform writes the process's
-// invoke key into this text for every document it prepares; the key stays in this closure.
+// invoke key into this text for every document it prepares. The key stays in this closure,
+// and on a call's way out it passes only through what this script took for itself when it
+// ran, at the start of the document, before any script of the page: a page may replace
+// fetch, JSON, Promise, Map or anything else later on without ever being handed the key.
 (function () {
   "use strict";
   if (window.__HOST_INTERNALS__) return;
 
   var invokeKey = "__QUORLINTH_INVOKE_KEY__";
+  // The web process's side of the bridge gives every document a post function bound to that
+  // document; it is taken away before the page's own scripts run.
+  var post = window.__quorlinthPost;
+  delete window.__quorlinthPost;
+
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var getter = function (prototype, name) {
+    return uncurry(Object.getOwnPropertyDescriptor(prototype, name).get);
+  };
+  var originalFetch = window.fetch;
+  var OriginalPromise = Promise;
+  var then = uncurry(Promise.prototype.then);
+  var stringify = JSON.stringify;
+  var parse = JSON.parse;
+  var encode = encodeURIComponent;
+  var keysOf = Object.keys;
+  var OriginalMap = Map;
+  var mapGet = uncurry(Map.prototype.get);
+  var mapSet = uncurry(Map.prototype.set);
+  var mapDelete = uncurry(Map.prototype.delete);
+  var isView = ArrayBuffer.isView;
+  var OriginalArrayBuffer = ArrayBuffer;
+  var OriginalUint8Array = Uint8Array;
+  var arrayFrom = Array.from;
+  var responseOk = getter(Response.prototype, "ok");
+  var responseHeaders = getter(Response.prototype, "headers");
+  var responseText = uncurry(Response.prototype.text);
+  var headerOf = uncurry(Headers.prototype.get);
+  var startsWith = uncurry(String.prototype.startsWith);
+  var hasOwn = uncurry(Object.prototype.hasOwnProperty);
+  var logError = console.error.bind(console);
+
+  // This document's own identity: a call that reached the window by request is never carried
+  // out a second time when it comes again by message.
+  var documentId = "";
+  var words = crypto.getRandomValues(new Uint32Array(4));
+  for (var i = 0; i < words.length; i++) documentId += ("0000000" + words[i].toString(16)).slice(-8);
+
   var useMessages = false; // set for good once a request cannot be sent at all
   var nextId = 1;
-  var callbacks = new Map();
+  var callbacks = new OriginalMap();
 
   function transformCallback(callback, once) {
     var id = nextId++;
-    callbacks.set(id, function (payload) {
-      if (once) callbacks.delete(id);
+    mapSet(callbacks, id, function (payload) {
+      if (once) mapDelete(callbacks, id);
       return callback && callback(payload);
     });
     return id;
   }
 
   function isBytes(args) {
-    return args instanceof ArrayBuffer || ArrayBuffer.isView(args);
+    return args instanceof OriginalArrayBuffer || isView(args);
   }
 
   function sendByRequest(cmd, args, callbackId, errorId, headers) {
     var bytes = isBytes(args);
-    var requestHeaders = {
-      "Content-Type": bytes ? "application/octet-stream" : "application/json",
-      "Quorlinth-Invoke-Key": invokeKey,
-      "Quorlinth-Callback": String(callbackId),
-      "Quorlinth-Error": String(errorId)
-    };
-    for (var name in headers) requestHeaders[name] = headers[name];
-    return fetch("ipc://localhost/" + encodeURIComponent(cmd), {
+    var requestHeaders = { __proto__: null };
+    var names = keysOf(headers);
+    for (var n = 0; n < names.length; n++) requestHeaders[names[n]] = headers[names[n]];
+    requestHeaders["Content-Type"] = bytes ? "application/octet-stream" : "application/json";
+    requestHeaders["Quorlinth-Invoke-Key"] = invokeKey;
+    requestHeaders["Quorlinth-Callback"] = "" + callbackId;
+    requestHeaders["Quorlinth-Error"] = "" + errorId;
+    requestHeaders["Quorlinth-Document"] = documentId;
+    var sent = originalFetch("ipc://localhost/" + encode(cmd), {
+      __proto__: null,
       method: "POST",
-      body: bytes ? args : JSON.stringify(args === undefined ? {} : args),
+      body: bytes ? args : stringify(args === undefined ? {} : args),
       headers: requestHeaders
-    }).then(function (response) {
-      var json = (response.headers.get("Content-Type") || "").indexOf("application/json") === 0;
-      return (json ? response.json() : response.text()).then(function (value) {
-        return { ok: response.ok, value: value };
+    });
+    return then(sent, function (response) {
+      var json = startsWith(headerOf(responseHeaders(response), "Content-Type") || "", "application/json");
+      return then(responseText(response), function (text) {
+        return { __proto__: null, ok: responseOk(response), value: json ? parse(text) : text };
       });
     });
   }
 
-  function sendByMessage(cmd, args, callbackId, errorId, headers) {
-    var payload = isBytes(args) ? Array.from(new Uint8Array(args.buffer || args)) : args;
-    var message = JSON.stringify({
-      cmd: cmd, callback: callbackId, error: errorId, payload: payload === undefined ? {} : payload,
-      rawBytes: isBytes(args), options: { headers: headers }, invokeKey: invokeKey
-    });
-    return window.webkit.messageHandlers.quorlinthIpc.postMessage(message).then(function (reply) {
-      return JSON.parse(reply);
+  function jsonText(value) {
+    var text = stringify(value);
+    return text === undefined ? "null" : text;
+  }
+
+  // The message carrier: one JSON text, the key written in without passing through any
+  // function of the page's.
+  function sendByMessage(cmd, args, callbackId, errorId, headers, settle, reason) {
+    if (typeof post !== "function") {
+      settle({ __proto__: null, ok: false, value: reason });
+      return;
+    }
+    var bytes = isBytes(args);
+    var payload = args === undefined ? {} : args;
+    if (bytes) {
+      payload = arrayFrom(isView(args) ? new OriginalUint8Array(args.buffer, args.byteOffset, args.byteLength)
+                                       : new OriginalUint8Array(args));
+    }
+    var text = '{"cmd":' + jsonText(cmd) + ',"callback":' + callbackId + ',"error":' + errorId +
+      ',"payload":' + jsonText(payload) + ',"rawBytes":' + bytes + ',"options":{"headers":' + jsonText(headers) +
+      '},"document":"' + documentId + '","invokeKey":"' + invokeKey + '"}';
+    post(text, function (reply) {
+      var answer = parse(reply);
+      // A message the window could not read is reported here, and the call ends there.
+      if (hasOwn(answer, "log")) logError(answer.log);
+      else settle(answer);
     });
   }
 
   function invoke(cmd, args, options) {
-    return new Promise(function (resolve, reject) {
+    return new OriginalPromise(function (resolve, reject) {
       var callbackId = transformCallback(resolve, true);
       var errorId = transformCallback(reject, true);
       var headers = (options && options.headers) || {};
       function settle(answer) {
-        callbacks.delete(callbackId);
-        callbacks.delete(errorId);
+        mapDelete(callbacks, callbackId);
+        mapDelete(callbacks, errorId);
         (answer.ok ? resolve : reject)(answer.value);
       }
       if (useMessages) {
-        sendByMessage(cmd, args, callbackId, errorId, headers).then(settle);
+        sendByMessage(cmd, args, callbackId, errorId, headers, settle);
         return;
       }
-      sendByRequest(cmd, args, callbackId, errorId, headers).then(settle, function () {
+      then(sendByRequest(cmd, args, callbackId, errorId, headers), settle, function (reason) {
         // The request could not be sent (a page policy may forbid it): messages from now on.
+        // Should it have reached the window after all, the window answers the message with
+        // that call's own answer instead of carrying it out again.
         useMessages = true;
-        sendByMessage(cmd, args, callbackId, errorId, headers).then(settle);
+        sendByMessage(cmd, args, callbackId, errorId, headers, settle, reason);
       });
     });
   }
 
   function runCallback(id, payload) {
-    var callback = callbacks.get(id);
+    var callback = mapGet(callbacks, id);
     if (callback) callback(payload);
   }
 
@@ -85,7 +149,7 @@
     value: Object.freeze({
       invoke: invoke,
       transformCallback: transformCallback,
-      unregisterCallback: function (id) { callbacks.delete(id); },
+      unregisterCallback: function (id) { mapDelete(callbacks, id); },
       runCallback: runCallback
     }),
     enumerable: false, configurable: false, writable: false

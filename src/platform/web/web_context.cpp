@@ -1,9 +1,27 @@
 #include "platform/web/web_context.h"
 
+#include <filesystem>
+
 #include "platform/web/asset_server.h"
 #include "platform/bridge/bridge.h"
 
 namespace platform {
+
+namespace {
+
+// The bridge's module for the web process: beside a program that runs from the build tree
+// (the program, its tests, its benchmarks), else where installing puts it.
+std::string web_process_folder()
+{
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto within_build = program.lexically_relative(QUORLINTH_BUILD_TREE);
+    if (!error && !within_build.empty() && *within_build.begin() != "..")
+        return QUORLINTH_WEB_PROCESS_DIR;
+    return (program.parent_path() / QUORLINTH_WEB_PROCESS_FROM_BIN).lexically_normal().string();
+}
+
+}  // namespace
 
 std::string web_data_folder(std::string_view identifier)
 {
@@ -30,6 +48,7 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier)
                                                  cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+    webkit_web_context_set_web_extensions_directory(context.get(), web_process_folder().c_str());
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);

@@ -95,7 +95,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", application_.web_context(),
                                               "user-content-manager", manager.get(), nullptr));
-    register_message_carrier(application_, manager.get(), view);
+    register_message_carrier(application_, view);
     download_what_cannot_be_shown(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
