@@ -289,6 +289,10 @@ TEST_F(EngineDownloadsOpened, ShowsProgressThenOpensTheFileAndGoesAwayByItself)
 
     gtk_button_clicked(GTK_BUTTON(done.button("打开文件")));
     EXPECT_EQ(wait_for_opened(1), std::vector<std::string>{saved.string()});
+    // Saved this run, so a page's open_file may open it too.
+    EXPECT_EQ(run(settle("__HOST__.core.invoke('open_file', {path: " + json(saved.string()).dump() + "})")),
+              json({{"ok", nullptr}}));
+    EXPECT_EQ(wait_for_opened(2), (std::vector<std::string>{saved.string(), saved.string()}));
 
     // Some seconds after success the lines go by themselves.
     EXPECT_TRUE(harness->wait_until([&] { return notices().empty(); }, std::chrono::seconds(20)));
