@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/unnamed_file.h"
+
 namespace app {
 
 class DownloadedFiles {
@@ -24,6 +26,6 @@ private:
 DownloadedFiles& downloaded_files();
 
 // A file that a download the web view started saved this run: open_file may open it too.
-void record_engine_download(const std::string& path);
+void record_engine_download(const std::string& path, const platform::FileIdentity& identity);
 
 }  // namespace app

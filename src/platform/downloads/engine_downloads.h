@@ -13,13 +13,15 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gobject_ptr.h"
+#include "platform/system/unnamed_file.h"
 
 namespace platform {
 
 class Application;
 
-// Told the full path (as UTF-8 text) of every file saved this way, on the main thread.
-using DownloadSavedHook = std::function<void(const std::string& path)>;
+// Told the full path (as UTF-8 text) of every file saved this way and which file it is,
+// on the main thread.
+using DownloadSavedHook = std::function<void(const std::string& path, const FileIdentity& identity)>;
 
 class EngineDownloads {
 public:
