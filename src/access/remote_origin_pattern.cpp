@@ -26,18 +26,20 @@ std::expected<RemoteOriginPattern, std::string> RemoteOriginPattern::compile(std
     if (!init->protocol)
         return fail("it has no scheme, and a pattern relative to a base address is not supported");
 
+    // emplace, not assignment over the old text: GCC 12 at -O3 takes a short literal assigned
+    // over a string for an overlapping copy (a false -Wrestrict).
     const auto empty_or_absent = [](const std::optional<std::string>& part) { return !part || part->empty(); };
     if (empty_or_absent(init->pathname) || *init->pathname == "/")
-        init->pathname = "*";
+        init->pathname.emplace("*");
     if (empty_or_absent(init->search))
-        init->search = "*";
+        init->search.emplace("*");
     if (empty_or_absent(init->hash))
-        init->hash = "*";
+        init->hash.emplace("*");
     for (auto* part : {&init->username, &init->password, &init->hostname, &init->port})
         if (!*part)
-            *part = "*";
+            part->emplace("*");
     if (url::is_special_scheme(*init->protocol) && *init->port == url::default_port(*init->protocol))
-        init->port = "";
+        init->port.emplace();
 
     auto protocol_part = Component::compile(*init->protocol, pattern::canonical_protocol, pattern::kDefaultOptions);
     if (!protocol_part)

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -196,7 +197,23 @@ TEST_F(Groups, EventsReachTheListeningPagesUntilTheyStop)
               json({{"err", "invalid event name `bad name`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed"}}));
 }
 
-class GroupsShellOpen : public Groups {};
+class GroupsShellOpen : public Groups {
+protected:
+    // Clicks each link in turn; answers, per link, whether its default was cancelled when the
+    // click left the page (a window listener in the bubble phase hears it last), or "stopped".
+    json click_links(const std::vector<std::string>& ids, const platform::Window& in)
+    {
+        return run(R"(const outcomes = [];
+            let seen;
+            window.addEventListener('click', e => { seen = e.defaultPrevented; });
+            for (const id of )" + json(ids).dump() + R"() {
+                seen = 'stopped';
+                document.getElementById(id).click();
+                outcomes.push(seen);
+            }
+            return outcomes;)", &in);
+    }
+};
 
 TEST_F(GroupsShellOpen, HandsAnAcceptedLinkToTheDefaultHandlerAndRefusesTheRest)
 {
@@ -212,6 +229,49 @@ TEST_F(GroupsShellOpen, HandsAnAcceptedLinkToTheDefaultHandlerAndRefusesTheRest)
     EXPECT_EQ(ok("__HOST__.shell.open('https://www.quorlinth.com/exam?id=7')"), json({{"ok", nullptr}}));
     // Only the accepted target ever reached a handler.
     EXPECT_EQ(wait_for_opened(1), std::vector<std::string>{"https://www.quorlinth.com/exam?id=7"});
+}
+
+// The page-integration script takes over every "_blank" link with an href; the shell group's
+// handler on the body sees the one kind it passes over, an empty href, which is the page's
+// own address. A cancelled default does not keep it out.
+TEST_F(GroupsShellOpen, BlankLinkWithAnEmptyHrefOpensThePageAddressWithTheSystem)
+{
+    ASSERT_TRUE(PageSite::open("/exam", R"(<!DOCTYPE html><title>site</title>
+        <a id="taken" target="_blank" href="/other">other</a>
+        <a id="empty" target="_blank" href="">here</a>
+        <script>document.getElementById('empty').addEventListener('click', e => e.preventDefault());</script>)"));
+    site.serve("/other", HttpResponse::html("<!DOCTYPE html><title>other</title>"));
+
+    EXPECT_EQ(click_links({"taken", "empty"}, window()), json::array({"stopped", true}));
+    EXPECT_TRUE(wait_in_page("document.querySelector('#external-modal iframe')"));
+    EXPECT_EQ(wait_for_opened(1), std::vector<std::string>{site.url("/exam")});
+}
+
+// Without the page-integration script (a window of the platform's own), every "_blank" link
+// reaches the body: web, mail and telephone addresses open with the system, and the rest,
+// other targets included, keep their default.
+TEST_F(GroupsShellOpen, BodyHandlerOpensWebMailAndTelephoneLinksAndLeavesTheRestAlone)
+{
+    site.serve("/links", HttpResponse::html(R"html(<!DOCTYPE html><title>links</title>
+        <a id="script" target="_blank" href="javascript:void(0)">script</a>
+        <a id="file" target="_blank" href="file:///etc/passwd">file</a>
+        <a id="named" target="exam" href="https://www.quorlinth.com/named">named</a>
+        <a id="web" target="_blank" href="https://www.quorlinth.com/exam?id=7"><b id="inside">web</b></a>
+        <a id="mail" target="_blank" href="mailto:help@quorlinth.com">mail</a>
+        <a id="phone" target="_blank" href="tel:4008123456">phone</a>)html"));
+    open();
+    auto plain = platform::WindowBuilder(harness->application(), "plain", site.url("/links")).build();
+    ASSERT_TRUE(plain.has_value()) << plain.error();
+    ASSERT_TRUE(harness->wait_for_url(**plain, site.url("/links")));
+    ASSERT_TRUE(harness->wait_until([&] {
+        return run("return !!document.getElementById('phone');", plain->get()) == true;
+    }));
+
+    // The link clicked through an element inside it counts as that link.
+    EXPECT_EQ(click_links({"script", "file", "named"}, **plain), json::array({false, false, false}));
+    EXPECT_EQ(click_links({"inside", "mail", "phone"}, **plain), json::array({true, true, true}));
+    EXPECT_EQ(wait_for_opened(3), (std::vector<std::string>{"https://www.quorlinth.com/exam?id=7",
+                                                             "mailto:help@quorlinth.com", "tel:4008123456"}));
 }
 
 }  // namespace

@@ -332,6 +332,18 @@ TEST_F(DownloadPdf, DownloadsFolderComesFromTheSettingOrHome)
     EXPECT_EQ(site_.requests().size(), 2u);
 }
 
+TEST_F(DownloadPdf, FolderSettingWithEscapedQuotesNamesThatFolder)
+{
+    const fs::path folder = root_.path() / "home" / "My \"DL\" \\ 2";
+    fs::create_directories(folder);
+    std::ofstream(root_.path() / "config" / "user-dirs.dirs") << R"(XDG_DOWNLOAD_DIR="$HOME/My \"DL\" \\ 2")" << "\n";
+    site_.serve("/a.pdf", HttpResponse::pdf("%PDF"));
+    const Outcome saved = download(site_.url("/a.pdf"));
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(*saved, (folder / "a.pdf").string());
+    EXPECT_TRUE(fs::exists(folder / "a.pdf"));
+}
+
 TEST_F(DownloadPdf, FolderThatDoesNotExistGivesTheSystemText)
 {
     fs::remove(downloads_);

@@ -23,6 +23,14 @@ TEST(DownloadsFolderSetting, UserDirsEntriesAreReadAsTheDesktopReadsThem)
         {"XDG_DOWNLOAD_DIR=\"/srv/files\"\n", "/srv/files"},
         {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", "/home/u"},
         {"XDG_DOWNLOAD_DIR=\"/a\"\nXDG_DOWNLOAD_DIR=\"/b\"\n", "/b"},
+        // The shell's escapes inside double quotes: \" \\ \$ \` stand for the character, a
+        // backslash before anything else is itself.
+        {R"(XDG_DOWNLOAD_DIR="$HOME/My \"DL\"")", "/home/u/My \"DL\""},
+        {R"(XDG_DOWNLOAD_DIR="/srv/back\\slash\\")", "/srv/back\\slash\\"},
+        {R"(XDG_DOWNLOAD_DIR="/srv/\$5 \`x\` \a")", "/srv/$5 `x` \\a"},
+        {R"(XDG_DOWNLOAD_DIR="\$HOME/x")", std::nullopt},
+        {R"(XDG_DOWNLOAD_DIR="$HOMEx/y")", std::nullopt},
+        {R"(XDG_DOWNLOAD_DIR="$HOME/never closed\")", std::nullopt},
         {"XDG_DOWNLOAD_DIR=\"relative/dir\"\n", std::nullopt},
         {"XDG_DOWNLOAD_DIR=$HOME/unquoted\n", std::nullopt},
         {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", std::nullopt},

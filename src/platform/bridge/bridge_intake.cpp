@@ -68,8 +68,10 @@ std::expected<std::string, std::string> caller_address_from_origin(std::string_v
     // An IPv6 host keeps its brackets, as the address writes it.
     const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
     std::string address = std::string(g_uri_get_scheme(uri.get())) + "://" + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "");
-    if (const int port = g_uri_get_port(uri.get()); port != -1)
-        address += ":" + std::to_string(port);
+    if (const int port = g_uri_get_port(uri.get()); port != -1) {
+        address += ':';
+        address += std::to_string(port);
+    }
     return address + "/";
 }
 

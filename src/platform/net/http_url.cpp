@@ -46,10 +46,12 @@ std::string escape_controls(std::string_view text)
     escaped.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f)
-            escaped += "%" + util::hex_byte_upper(static_cast<unsigned char>(byte));
-        else
+        if (byte <= 0x20 || byte == 0x7f) {
+            escaped += '%';
+            escaped += util::hex_byte_upper(byte);
+        } else {
             escaped += c;
+        }
     }
     return escaped;
 }

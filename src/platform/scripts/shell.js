@@ -82,4 +82,24 @@
     Child: Child,
     EventEmitter: EventEmitter
   };
+
+  // A click on a "_blank" link that reaches the body opens the link's resolved address with
+  // the system, for web, mail and telephone addresses; anything else keeps its default.
+  // Listeners before this one may stop the click, and a cancelled default is no reason to stay
+  // out.
+  function openBlankLink(event) {
+    var element = event.target;
+    var anchor = element && typeof element.closest === "function" ? element.closest("a") : null;
+    if (!anchor || anchor.target !== "_blank") return;
+    var address = anchor.href;
+    if (typeof address !== "string" || !/^(https?:\/\/|mailto:|tel:)/.test(address)) return;
+    event.preventDefault();
+    core.invoke("plugin:shell|open", { path: address });
+  }
+  function listenOnBody() {
+    if (document.body) document.body.addEventListener("click", openBlankLink, false);
+  }
+  // The script runs before the document has a body.
+  if (document.body) listenOnBody();
+  else document.addEventListener("DOMContentLoaded", listenOnBody);
 })();

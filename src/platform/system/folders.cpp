@@ -15,6 +15,23 @@ std::optional<std::string> environment(const char* name)
     return std::string(value);
 }
 
+// The rest of a double-quoted value up to its closing quote, read as the shell reads it: a
+// backslash before one of $ ` " \ stands for that character, before anything else it is
+// itself. Nothing when the quote is never closed.
+std::optional<std::string> unquote_rest(std::string_view text)
+{
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            return value;
+        if (c == '\\' && i + 1 < text.size() && std::string_view("$`\"\\").contains(text[i + 1]))
+            ++i;
+        value += text[i];
+    }
+    return std::nullopt;
+}
+
 // One line "XDG_DOWNLOAD_DIR="…"", blanks allowed around the name and the equals sign.
 std::optional<std::string> parse_line(std::string_view line, std::string_view home)
 {
@@ -35,24 +52,23 @@ std::optional<std::string> parse_line(std::string_view line, std::string_view ho
     if (!line.starts_with('"'))
         return std::nullopt;
     line.remove_prefix(1);
-    const auto close = line.find('"');
-    if (close == std::string_view::npos)
-        return std::nullopt;
-    line = line.substr(0, close);
 
+    // "$HOME" counts only unescaped, at the start, as a whole word.
     std::string path;
     if (line.starts_with("$HOME")) {
         if (home.empty())
             return std::nullopt;
         line.remove_prefix(5);
-        if (!line.empty() && !line.starts_with('/'))
+        if (!line.starts_with('/') && !line.starts_with('"'))
             return std::nullopt;
-        path = std::string(home) + std::string(line);
-    } else if (line.starts_with('/')) {
-        path = std::string(line);
-    } else {
+        path = std::string(home);
+    } else if (!line.starts_with('/')) {
         return std::nullopt;
     }
+    auto rest = unquote_rest(line);
+    if (!rest)
+        return std::nullopt;
+    path += *rest;
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;

@@ -17,7 +17,8 @@ namespace platform {
 std::optional<std::string> downloads_folder();
 
 // The XDG_DOWNLOAD_DIR entry of a user-dirs.dirs text: "$HOME/…" (joined to `home`) or an
-// absolute path, in double quotes; the last entry wins, trailing slashes are dropped.
+// absolute path, in double quotes with the shell's escapes (\" \\ \$ \`); the last entry
+// wins, trailing slashes are dropped.
 // Empty when the text has no usable entry.
 std::optional<std::string> download_dir_from_user_dirs(std::string_view text, std::string_view home);
 
