@@ -8,6 +8,7 @@
 
 #include "access/access_authority.h"
 #include "access/admission.h"
+#include "context/app_config.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ using namespace access_control;
 
 const AccessAuthority& authority()
 {
-    static const AccessAuthority shipped(make_manifest_map(), *make_resolved_access());
+    static const AccessAuthority shipped(make_manifest_map(), *make_resolved_access(),
+                                         LocalOrigin{std::string(context::kOwnScheme), std::string(context::kOwnHost)});
     return shipped;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/caller_origin.h"
 #include "access/manifest.h"
 #include "access/resolved_access.h"
 
@@ -15,8 +16,11 @@ namespace access_control {
 
 class AccessAuthority {
 public:
-    // Keeps both unchanged; cannot fail.
-    AccessAuthority(ManifestMap manifests, ResolvedAccess access);
+    // Keeps all three unchanged; cannot fail.
+    AccessAuthority(ManifestMap manifests, ResolvedAccess access, LocalOrigin own_origin);
+
+    // Fixed at construction, so read without the lock.
+    const LocalOrigin& own_origin() const { return own_origin_; }
 
     // Holds the authority's lock for as long as it lives.
     class Locked {
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
     ManifestMap manifests_;
     ResolvedAccess access_;
+    LocalOrigin own_origin_;
 };
 
 }  // namespace access_control

@@ -27,7 +27,8 @@ Admission admit_page_call(const AccessAuthority& authority, std::string_view com
                           const std::function<std::string()>& read_window_label, std::string_view webview_label,
                           std::string_view caller_address)
 {
-    return admit_page_call(authority, command, read_window_label, webview_label, classify_caller(caller_address));
+    return admit_page_call(authority, command, read_window_label, webview_label,
+                           classify_caller(caller_address, authority.own_origin()));
 }
 
 Admission admit_page_call(const AccessAuthority& authority, std::string_view command,

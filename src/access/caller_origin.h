@@ -33,7 +33,13 @@ private:
     std::optional<url::UrlParts> parts_;
 };
 
+// The scheme and host of the application's own origin, as the configuration gives them.
+struct LocalOrigin {
+    std::string scheme;
+    std::string host;
+};
+
 // Local when the address has the scheme and host of the application's own origin.
-CallerOrigin classify_caller(std::string_view caller_address);
+CallerOrigin classify_caller(std::string_view caller_address, const LocalOrigin& own);
 
 }  // namespace access_control

@@ -29,7 +29,7 @@ struct AppConfig {
     std::string identifier;
     std::optional<std::string> main_binary_name;
     // Application section.
-    std::vector<nlohmann::json> windows;  // made by the configuration; empty here
+    std::vector<nlohmann::json> windows;  // always empty: the build refuses any other list
     SecurityConfig security;
     std::optional<nlohmann::json> tray_icon;
     bool global_page_api = false;
@@ -37,6 +37,9 @@ struct AppConfig {
     bool gtk_application_id = false;
     // Build section.
     std::string start_page_source;  // a folder of packaged pages, or a web address
+    // Derived from the start-page source: the address window addresses resolve against and
+    // whose pages are local callers (the application's own origin for packaged pages).
+    std::string base_address;
     std::optional<std::string> dev_url;
     bool remove_unused_commands = false;
     std::vector<std::string> additional_watch_folders;
@@ -48,6 +51,11 @@ struct AppConfig {
 
 // The configuration as written in config/app.json (generated).
 AppConfig make_app_config();
+
+// The application's own origin, under which the platform serves the packaged pages
+// (generated with the configuration).
+extern const std::string_view kOwnScheme;
+extern const std::string_view kOwnHost;
 
 // Product texts from the configuration that live as constants (generated).
 extern const std::string_view kProductDescription;

@@ -127,6 +127,8 @@ AppHarness::AppHarness(Options options)
     context::AppContext context = std::move(*built);
     if (!options.service_address.empty())
         context.assets = start_page_pointed_at(std::move(context.assets), options.service_address);
+    if (options.adjust_config)
+        options.adjust_config(context.config);
 
     platform::ApplicationBuilder builder;
     builder.add_group(platform::make_shell_group());

@@ -73,6 +73,8 @@ public:
     struct Options {
         std::string service_address;      // where the start page sends the window
         bool create_main_window = true;   // the real setup step
+        // Changes the shipped configuration before the application is built.
+        std::function<void(context::AppConfig&)> adjust_config;
     };
 
     explicit AppHarness(Options options);

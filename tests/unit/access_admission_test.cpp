@@ -10,11 +10,13 @@
 
 #include "access/admission.h"
 #include "access/caller_origin.h"
-#include "access/own_origin.h"
+#include "context/app_config.h"
 
 namespace {
 
 using namespace access_control;
+
+const LocalOrigin kOwn{std::string(context::kOwnScheme), std::string(context::kOwnHost)};
 
 const AccessAuthority& authority()
 {
@@ -22,7 +24,7 @@ const AccessAuthority& authority()
         auto table = make_resolved_access();
         if (!table)
             throw std::runtime_error(table.error());
-        return AccessAuthority(make_manifest_map(), std::move(*table));
+        return AccessAuthority(make_manifest_map(), std::move(*table), kOwn);
     }();
     return shipped;
 }
@@ -65,8 +67,7 @@ TEST(AccessCallerOrigin, is_local_only_on_the_own_scheme_and_host)
         {"null", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(classify_caller(c.address).is_local(), c.local) << c.address;
-    EXPECT_EQ(kOwnOrigin, std::string(kOwnScheme) + "://" + std::string(kOwnHost));
+        EXPECT_EQ(classify_caller(c.address, kOwn).is_local(), c.local) << c.address;
 }
 
 TEST(AccessAdmission, hands_admitted_group_commands_over_with_their_grants)
@@ -174,7 +175,7 @@ TEST(AccessAdmission, survives_a_move_of_the_authority)
 {
     auto table = make_resolved_access();
     ASSERT_TRUE(table);
-    AccessAuthority first(make_manifest_map(), std::move(*table));
+    AccessAuthority first(make_manifest_map(), std::move(*table), kOwn);
     AccessAuthority moved = std::move(first);
     const Admission admission =
         admit_page_call(moved, "plugin:path|join", [] { return std::string("main"); }, "main", "app://localhost/");

@@ -136,14 +136,15 @@ private:
 };
 
 // Caller addresses classified once each, not once per call; a window's pages come from few.
-const access_control::CallerOrigin& classified(const std::string& caller_address)
+const access_control::CallerOrigin& classified(const access_control::LocalOrigin& own,
+                                               const std::string& caller_address)
 {
     static std::map<std::string, access_control::CallerOrigin, std::less<>> known;  // main thread only
     if (const auto found = known.find(caller_address); found != known.end())
         return found->second;
     if (known.size() >= 64)
         known.clear();
-    return known.emplace(caller_address, access_control::classify_caller(caller_address)).first->second;
+    return known.emplace(caller_address, access_control::classify_caller(caller_address, own)).first->second;
 }
 
 bool key_matches(const Application& application, const PageCall& call)
@@ -164,7 +165,8 @@ void route(Application& application, const PageCall& call, const Window& window,
             auto guard = window.lock();
             return window.label_locked();
         },
-        invocation.webview_label, classified(call.caller_address));
+        invocation.webview_label,
+        classified(application.context().access_authority.own_origin(), call.caller_address));
 
     if (auto* refusal = std::get_if<access_control::Refusal>(&admission)) {
         invocation.responder.respond(std::unexpected(refusal->text));

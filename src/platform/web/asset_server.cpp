@@ -26,7 +26,13 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept
     webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
     const std::string mime(served->mime_type);
     webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
-    // No Content-Security-Policy: the configuration sets none.
+    // Pages carry the configured content security policy; with none set, no header at all.
+    const auto& policy = application.config().security.content_security_policy;
+    if (policy && served->key.ends_with(".html")) {
+        auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes them over
+    }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -34,8 +40,8 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) noexcept
 
 void register_asset_scheme(Application& application)
 {
-    webkit_web_context_register_uri_scheme(application.web_context(), kAssetScheme, on_asset_request, &application,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(application.web_context(), asset_scheme().c_str(), on_asset_request,
+                                           &application, nullptr);
 }
 
 }  // namespace platform

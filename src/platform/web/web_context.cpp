@@ -50,8 +50,8 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier)
     auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     webkit_web_context_set_web_extensions_directory(context.get(), web_process_folder().c_str());
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme().c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset_scheme().c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, kBridgeScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBridgeScheme);
     return context;

@@ -35,14 +35,16 @@ bool is_valid_window_label(std::string_view label)
     return true;
 }
 
-std::string window_start_address(const std::string& address)
+std::string window_start_address(std::string_view base_address, const std::string& address)
 {
     if (address.find("://") != std::string::npos)
         return address;
-    std::string path = address;
+    std::string_view path = address;
     while (path.starts_with('/'))
-        path.erase(0, 1);
-    return std::string(kAssetOrigin) + "/" + path;
+        path.remove_prefix(1);
+    while (base_address.ends_with('/'))
+        base_address.remove_suffix(1);
+    return std::string(base_address) + "/" + std::string(path);
 }
 
 WindowBuilder::WindowBuilder(Application& application, std::string label, std::string address)
@@ -87,6 +89,9 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     for (const auto& script : application_.leading_scripts())
         add_script(manager.get(), script);
     add_script(manager.get(), bridge_script_for(application_));
+    // With the switch on, pages can no longer extend the base object prototype.
+    if (application_.config().security.freeze_prototype)
+        add_script(manager.get(), "Object.freeze(Object.prototype);");
     if (const auto& globals = application_.context().global_page_scripts)
         for (const auto script : *globals)
             add_script(manager.get(), script);
@@ -126,7 +131,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         std::make_unique<Closing>(Closing{&application_, window}).release(),
         [](gpointer data, GClosure*) { std::unique_ptr<Closing>{static_cast<Closing*>(data)}; }, GConnectFlags{});
 
-    webkit_web_view_load_uri(view, window_start_address(address_).c_str());
+    webkit_web_view_load_uri(view, window_start_address(application_.config().base_address, address_).c_str());
     gtk_widget_show_all(GTK_WIDGET(gtk_window));
     return window;
 }

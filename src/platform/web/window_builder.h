@@ -41,8 +41,9 @@ private:
     std::vector<InitializationScript> scripts_;
 };
 
-// The address a window loads: asset paths resolve against app://localhost/.
-std::string window_start_address(const std::string& address);
+// The address a window loads: a web address as it is, an asset path resolved against the
+// application's base address.
+std::string window_start_address(std::string_view base_address, const std::string& address);
 
 // Window labels hold letters, digits and "-", "/", ":", "_".
 bool is_valid_window_label(std::string_view label);
