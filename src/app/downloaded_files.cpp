@@ -2,16 +2,18 @@
 
 namespace app {
 
-void DownloadedFiles::insert(std::string path)
+void DownloadedFiles::insert(std::string path, platform::FileIdentity identity)
 {
     std::lock_guard lock(mutex_);
-    paths_.insert(std::move(path));
+    files_.insert_or_assign(std::move(path), identity);
 }
 
-bool DownloadedFiles::contains(std::string_view path) const
+std::optional<platform::FileIdentity> DownloadedFiles::find(std::string_view path) const
 {
     std::lock_guard lock(mutex_);
-    return paths_.contains(path);
+    if (const auto found = files_.find(path); found != files_.end())
+        return found->second;
+    return std::nullopt;
 }
 
 DownloadedFiles& downloaded_files()

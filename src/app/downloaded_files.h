@@ -1,8 +1,9 @@
 #pragma once
-// The paths download_pdf saved during this run: the only files open_file will open.
+// The files download_pdf saved during this run: the only files open_file will open.
 
+#include <map>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,13 +14,16 @@ namespace app {
 class DownloadedFiles {
 public:
     // Both take the lock for this one step only, never across network or file work.
-    void insert(std::string path);
-    // Exact text equality: letter case counts, nothing is normalised.
-    bool contains(std::string_view path) const;
+    // `identity`: the file as it was saved, so that a path pointed elsewhere since is known.
+    void insert(std::string path, platform::FileIdentity identity);
+    // The identity saved under exactly this path text: letter case counts, nothing is
+    // normalised. Empty for a path not saved in this run.
+    std::optional<platform::FileIdentity> find(std::string_view path) const;
+    bool contains(std::string_view path) const { return find(path).has_value(); }
 
 private:
     mutable std::mutex mutex_;
-    std::set<std::string, std::less<>> paths_;
+    std::map<std::string, platform::FileIdentity, std::less<>> files_;
 };
 
 // The one instance of the process: empty at start, never written to disk.

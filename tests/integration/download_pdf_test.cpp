@@ -13,10 +13,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "app/download_pdf.h"
 #include "app/downloaded_files.h"
+#include "support/body_server.h"
 #include "support/http_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/temporary_folder.h"
@@ -30,6 +33,8 @@ using test_support::HttpResponse;
 using Outcome = std::expected<std::string, std::string>;
 
 constexpr auto kDeadline = std::chrono::seconds(60);
+constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
 std::string read_file(const fs::path& path)
 {
@@ -54,6 +59,34 @@ std::string binary_body(std::size_t size, unsigned seed = 0)
     return body;
 }
 
+// A small file system of its own on `where` for one test; needs the right to mount.
+class TemporaryMount {
+public:
+    TemporaryMount(const fs::path& where, unsigned long flags, const char* options) : where_(where)
+    {
+        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~TemporaryMount()
+    {
+        if (mounted_)
+            ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+long status_kib(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
 class DownloadPdf : public ::testing::Test {
 protected:
     void SetUp() override
@@ -65,7 +98,7 @@ protected:
         env_.set("HOME", (root_.path() / "home").string());
         env_.set("XDG_CONFIG_HOME", (root_.path() / "config").string());
         // Loopback must not go through whatever proxy the machine is set up with.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        for (const char* name : kProxyVariables)
             env_.unset(name);
     }
 
@@ -80,6 +113,24 @@ protected:
     }
 
     std::string saved_path(const std::string& name) const { return (downloads_ / name).string(); }
+
+    // In a process of its own: downloads a generated body of `body` bytes with only
+    // `headroom` more address space than the process has now; 0 when every byte landed.
+    int download_under_address_limit(std::uint64_t body, std::uint64_t headroom)
+    {
+        test_support::BodyServer server(root_.path());
+        rlimit limit{};
+        limit.rlim_cur = static_cast<rlim_t>(status_kib("VmSize")) * 1024 + headroom;
+        limit.rlim_max = RLIM_INFINITY;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            return 2;
+        const Outcome outcome = download(server.url("/bytes/" + std::to_string(body) + "/huge.pdf"));
+        if (!outcome) {
+            std::fprintf(stderr, "%s\n", outcome.error().c_str());
+            return 3;
+        }
+        return *outcome == saved_path("huge.pdf") && test_support::file_is_generated(*outcome, body) ? 0 : 4;
+    }
 
     test_support::TemporaryFolder root_;
     test_support::ScopedEnvironment env_;
@@ -234,18 +285,6 @@ TEST_F(DownloadPdf, BodyCutOffHalfWayLeavesNoFile)
     EXPECT_TRUE(names_in(downloads_).empty());
 }
 
-TEST_F(DownloadPdf, BodyAnnouncedOverTwoGibibytesFailsBeforeItIsHeld)
-{
-    HttpResponse huge = HttpResponse::pdf("%PDF");
-    huge.headers.emplace_back("Content-Length", "3000000000");
-    site_.serve("/huge.pdf", huge);
-
-    const Outcome outcome = download(site_.url("/huge.pdf"));
-    ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(outcome.error(), "request or response body error: the body is larger than 2 GiB");
-    EXPECT_TRUE(names_in(downloads_).empty());
-}
-
 TEST_F(DownloadPdf, SameLinkTwiceMakesTwoFiles)
 {
     site_.serve("/a.pdf", HttpResponse::pdf("%PDF-twice"));
@@ -323,13 +362,13 @@ TEST_F(DownloadPdf, DownloadsFolderComesFromTheSettingOrHome)
     ASSERT_TRUE(in_home.has_value()) << in_home.error();
     EXPECT_EQ(*in_home, (root_.path() / "home" / "Downloads" / "a.pdf").string());
 
-    // Neither a setting nor a home: the body is fetched, then the call fails.
+    // Neither a setting nor a home: the call fails before any request is made.
     env_.unset("HOME");
     env_.unset("XDG_CONFIG_HOME");
     const Outcome nowhere = download(site_.url("/a.pdf"));
     ASSERT_FALSE(nowhere.has_value());
     EXPECT_EQ(nowhere.error(), "无法找到下载目录");
-    EXPECT_EQ(site_.requests().size(), 2u);
+    EXPECT_EQ(site_.requests().size(), 1u);
 }
 
 TEST_F(DownloadPdf, FolderSettingWithEscapedQuotesNamesThatFolder)
@@ -372,6 +411,96 @@ TEST_F(DownloadPdf, FailedWriteRemovesThePartialFile)
     EXPECT_EQ(outcome.error(), "File too large (os error 27)");
     EXPECT_TRUE(names_in(downloads_).empty());
     EXPECT_FALSE(app::downloaded_files().contains(saved_path("big.pdf")));
+}
+
+// The disk is the only limit: a folder that cannot take the body gives the file system's
+// text, and neither a partial file nor a hidden one stays.
+TEST_F(DownloadPdf, FolderThatCannotTakeTheBodyLeavesNothing)
+{
+    site_.serve("/big.pdf", HttpResponse::pdf(binary_body(4 * 1024 * 1024)));
+    const struct {
+        const char* what;
+        unsigned long flags;
+        std::string text;
+    } cases[] = {
+        {"a full disk", 0, "No space left on device (os error 28)"},
+        {"a read-only folder", MS_RDONLY, "Read-only file system (os error 30)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryMount small(downloads_, c.flags, "size=1m,mode=0755");
+        if (!small.mounted())
+            GTEST_SKIP() << "needs the right to mount a file system";
+        const Outcome outcome = download(site_.url("/big.pdf"));
+        ASSERT_FALSE(outcome.has_value());
+        EXPECT_EQ(outcome.error(), c.text);
+        EXPECT_TRUE(names_in(downloads_).empty());
+    }
+}
+
+// Nothing of the body is held in memory: a process allowed far less address space than
+// the body still saves every byte of it.
+TEST_F(DownloadPdf, BodyFarLargerThanTheAddressSpaceLandsByteForByte)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(download_under_address_limit(std::uint64_t{3} << 30, std::uint64_t{768} << 20)),
+                ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// Proxies come from the environment in either letter case; the proxy here records what
+// it is asked to forward and answers in the origin's place.
+TEST_F(DownloadPdf, ProxiesFromTheEnvironmentInEitherCase)
+{
+    HttpFixture proxy;
+    proxy.serve("http://files.example/docs/a.pdf", HttpResponse::pdf("%PDF-by-proxy"));
+    site_.serve("/direct.pdf", HttpResponse::pdf("%PDF-direct"));
+    const std::string plain = "http://files.example/docs/a.pdf";
+    const std::string secure = "https://files.example/docs/a.pdf";
+    const struct {
+        std::vector<std::pair<const char*, std::string>> settings;
+        std::string url;
+        std::string forwarded;  // the request the proxy is asked for; empty: none
+    } cases[] = {
+        {{{"HTTP_PROXY", proxy.url("")}}, plain, "GET " + plain},
+        {{{"http_proxy", proxy.url("")}}, plain, "GET " + plain},
+        {{{"ALL_PROXY", proxy.url("")}}, plain, "GET " + plain},
+        {{{"all_proxy", proxy.url("")}}, plain, "GET " + plain},
+        {{{"HTTPS_PROXY", proxy.url("")}}, secure, "CONNECT files.example:443"},
+        {{{"https_proxy", proxy.url("")}}, secure, "CONNECT files.example:443"},
+        // The lower-case name wins where both are set.
+        {{{"http_proxy", proxy.url("")}, {"HTTP_PROXY", "http://127.0.0.1:1"}}, plain, "GET " + plain},
+        {{{"HTTP_PROXY", proxy.url("")}, {"NO_PROXY", "127.0.0.1"}}, site_.url("/direct.pdf"), ""},
+        {{{"HTTP_PROXY", proxy.url("")}, {"no_proxy", "localhost,127.0.0.1"}}, site_.url("/direct.pdf"), ""},
+        // A proxy for http is not one for https.
+        {{{"HTTP_PROXY", proxy.url("")}}, "https://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/a.pdf", ""},
+    };
+    for (const auto& c : cases) {
+        test_support::ScopedEnvironment settings;
+        std::string described;
+        for (const auto& [name, value] : c.settings) {
+            settings.set(name, value);
+            described += std::string(name) + " ";
+        }
+        SCOPED_TRACE(described + c.url);
+        const std::size_t before = proxy.requests().size();
+        const Outcome outcome = download(c.url);
+        const auto requests = proxy.requests();
+        if (c.forwarded.empty()) {
+            EXPECT_EQ(requests.size(), before);
+            continue;
+        }
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().method + " " + requests.back().target, c.forwarded);
+        if (c.forwarded.starts_with("GET")) {
+            ASSERT_TRUE(outcome.has_value()) << outcome.error();
+            EXPECT_EQ(read_file(*outcome), "%PDF-by-proxy");
+            fs::remove(*outcome);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "app/downloaded_files.h"
 #include "app/open_file.h"
+#include "platform/system/unnamed_file.h"
 #include "support/leftover_processes.h"
 #include "support/recording_handler.h"
 #include "support/scoped_environment.h"
@@ -51,7 +53,7 @@ protected:
 
         saved_ = downloads_ / "第一章 a.pdf";
         std::ofstream(saved_) << "%PDF-1.4\n%test\n";
-        app::downloaded_files().insert(saved_.string());
+        app::downloaded_files().insert(saved_.string(), platform::entry_at(saved_.string())->identity);
     }
 
     // Runs open_file on each path in a child process set up with the test desktop;
@@ -121,6 +123,35 @@ TEST_F(OpenFile, RefusesEveryPathNotSavedInThisRunAndStartsNothing)
     const auto answers = open_in_child(refused);
     EXPECT_EQ(answers, std::vector<std::string>(refused.size(), app::kOpenFileRefusedText));
     EXPECT_TRUE(opened(0).empty());
+}
+
+// The path text still matches, but the name was pointed elsewhere after the download.
+// Refused before anything reaches the desktop, so no child process is needed.
+TEST_F(OpenFile, RefusesASavedNameThatNoLongerNamesTheSavedFile)
+{
+    const fs::path elsewhere = root_ / "elsewhere.pdf";
+    const fs::path moved_aside = root_ / "moved-aside.pdf";
+    const struct {
+        const char* what;
+        std::function<void()> swap;
+    } cases[] = {
+        {"a link to another file", [&] { fs::remove(saved_); fs::create_symlink(elsewhere, saved_); }},
+        // Following it would even reach the saved file: a link is refused as such.
+        {"a link to the saved file itself",
+         [&] { fs::rename(saved_, moved_aside); fs::create_symlink(moved_aside, saved_); }},
+        {"another file moved over it", [&] { fs::rename(elsewhere, saved_); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(saved_);
+        std::ofstream(saved_) << "%PDF-1.4\n%test\n";
+        std::ofstream(elsewhere) << "%PDF-1.4\n%not the download\n";
+        app::downloaded_files().insert(saved_.string(), platform::entry_at(saved_.string())->identity);
+        c.swap();
+        const auto answer = app::open_file(saved_.string());
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), app::kOpenFileRefusedText);
+    }
 }
 
 TEST_F(OpenFile, SavedFileDeletedSinceIsAnIOError)

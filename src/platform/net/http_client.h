@@ -1,44 +1,55 @@
 #pragma once
-// One-shot HTTP GETs on libcurl, all driven by one engine thread so that any number of
-// slow transfers progress together without holding a worker thread each.
+// One-shot HTTP GETs on libcurl whose bodies go to disk as they arrive. A small fixed set
+// of engine threads drives every transfer, so slow servers cost a socket each, not a
+// thread, and no single core has to receive and write every download.
 
-#include <cstdint>
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/net/byte_buffer.h"
+#include "platform/system/unnamed_file.h"
 
 namespace platform {
 
-using HttpBody = ByteBuffer;
-
-// The whole body of a 2xx answer, or the failure worded as users see it:
+// The whole body of a 2xx answer in a file of the folder that has no name yet, or the
+// failure worded as users see it:
 //   "builder error: relative URL without a base"
 //   "builder error for url (ftp://host/a.pdf): URL scheme is not allowed"
 //   "error sending request for url (…): <cause>"
 //   "error following redirect for url (…): too many redirects"
 //   "HTTP status client error (404 Not Found) for url (…)"
 //   "request or response body error: <cause>"
-using HttpOutcome = std::expected<HttpBody, std::string>;
-using HttpDone = std::function<void(HttpOutcome)>;
+//   the file system's text when the file cannot be made or written:
+//   "No space left on device (os error 28)"
+using HttpFileOutcome = std::expected<UnnamedFile, std::string>;
+using HttpFileDone = std::move_only_function<void(HttpFileOutcome)>;
 
-// A body larger than this fails as a body error before it is held.
-inline constexpr std::uint64_t kMaxHttpBody = std::uint64_t{2} << 30;
+// Transfers running at once; the rest wait their turn, so descriptors and memory stay
+// bounded however many downloads a page asks for.
+inline constexpr std::size_t kMaxTransfersInFlight = 64;
 
 // Fetches `url_text` with one GET: Accept "*/*" and no header of our own (no User-Agent,
 // no Accept-Encoding, no cookies), http and https only, at most nine redirects followed,
-// proxies from the environment, the system's CA store, a connection of its own that is
-// never reused. Gives up on a connection not made in 30 s or a transfer with no byte for
-// 60 s; there is no overall limit.
+// proxies from the environment (see proxy_settings.h), the system's CA store, a
+// connection of its own that is never reused. Gives up on a connection not made in 30 s
+// or a transfer with no byte for 60 s; there is no overall limit and no size limit.
 //
-// Returns at once. `done` is called exactly once, on the HTTP engine's thread: it must
-// hand its work on quickly (a blocking `done` would stall every other transfer).
-void http_get(std::string url_text, HttpDone done);
+// Each piece of a 2xx body is written as it arrives into an UnnamedFile of `folder`,
+// made when the body starts. Any failure drops that file: nothing is left behind.
+//
+// Returns at once. `done` is called exactly once: at once on the caller's thread when the
+// URL is refused, else on an engine thread, where it must hand its work on quickly.
+// Transfers start in the order asked for, at most kMaxTransfersInFlight at a time.
+void http_download(std::string url_text, std::string folder, HttpFileDone done);
 
 // How the client reads a URL text before any request: the normalised absolute http(s)
 // address it will request, or the builder error above.
 std::expected<std::string, std::string> http_request_url(std::string_view url_text);
+
+// Where a redirect's Location leads, resolved against the address that answered it: the
+// normalised absolute http(s) address, or why it cannot be followed.
+std::expected<std::string, std::string> http_redirect_target(const std::string& from, std::string_view location);
 
 }  // namespace platform

@@ -72,14 +72,18 @@ std::string parse_error_text(CURLUcode code)
 
 // The URL as the client writes it: scheme and host as given but the scheme in lower case,
 // "." and ".." resolved, default port dropped, unsafe bytes escaped.
-std::expected<std::string, CURLUcode> normalise(const std::string& text)
+// With a `base`, `text` may be relative to it.
+std::expected<std::string, CURLUcode> normalise(const std::string& text, const std::string* base = nullptr)
 {
     const std::unique_ptr<CURLU, UrlDeleter> url{curl_url()};
     if (!url)
         return std::unexpected(CURLUE_OUT_OF_MEMORY);
-    if (const auto code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
-                                       CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
-        code != CURLUE_OK)
+    constexpr unsigned kFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
+    if (base) {
+        if (const auto code = curl_url_set(url.get(), CURLUPART_URL, base->c_str(), kFlags); code != CURLUE_OK)
+            return std::unexpected(code);
+    }
+    if (const auto code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kFlags); code != CURLUE_OK)
         return std::unexpected(code);
     char* raw = nullptr;
     if (const auto code = curl_url_get(url.get(), CURLUPART_URL, &raw, CURLU_NO_DEFAULT_PORT);
@@ -105,6 +109,17 @@ std::expected<std::string, std::string> http_request_url(std::string_view url_te
     if (!normalised)
         return std::unexpected("builder error: " + parse_error_text(normalised.error()));
     return std::move(*normalised);
+}
+
+std::expected<std::string, std::string> http_redirect_target(const std::string& from, std::string_view location)
+{
+    auto target = normalise(escape_controls(location), &from);
+    if (!target)
+        return std::unexpected(parse_error_text(target.error()));
+    const auto scheme = scheme_of(*target);
+    if (scheme != "http" && scheme != "https")
+        return std::unexpected(std::string("URL scheme is not allowed"));
+    return std::move(*target);
 }
 
 }  // namespace platform

@@ -104,6 +104,14 @@ bool has_nul(const std::string& text)
 
 }  // namespace
 
+std::optional<EntryAtPath> entry_at(const std::string& path)
+{
+    struct stat status {};
+    if (has_nul(path) || ::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return EntryAtPath{{status.st_dev, status.st_ino}, S_ISLNK(status.st_mode)};
+}
+
 UnnamedFile::UnnamedFile(UniqueFd file, std::string hidden_path)
     : file_(std::move(file)), hidden_path_(std::move(hidden_path))
 {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,6 +22,14 @@ struct FileIdentity {
     ino_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// What a path names now, without following a final symbolic link.
+struct EntryAtPath {
+    FileIdentity identity;
+    bool is_symbolic_link = false;
+};
+// Empty when nothing is there (or the entry cannot be read).
+std::optional<EntryAtPath> entry_at(const std::string& path);
 
 class UnnamedFile {
 public:

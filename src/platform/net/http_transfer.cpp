@@ -1,0 +1,255 @@
+#include "platform/net/http_transfer.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/net/http_status.h"
+#include "platform/net/proxy_settings.h"
+#include "util/format.h"
+
+namespace platform {
+namespace {
+
+constexpr int kMaxRedirects = 9;
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kStallSeconds = 60;
+// Large reads mean few writes; 16 transfers at once still hold only 8 MiB of buffers.
+constexpr long kReadBufferBytes = 512 * 1024;
+
+bool starts_with_no_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The scheme of a normalised address, whose scheme is already in lower case.
+std::string_view scheme_of(std::string_view url)
+{
+    return url.substr(0, url.find(':'));
+}
+
+}  // namespace
+
+HttpTransfer::HttpTransfer(std::string requesting, std::string folder, HttpFileDone done)
+    : requesting_(std::move(requesting)), folder_(std::move(folder)), done_(std::move(done))
+{
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    if (easy_)
+        curl_easy_cleanup(easy_);
+}
+
+std::expected<CURL*, std::string> HttpTransfer::prepare()
+{
+    easy_ = curl_easy_init();
+    if (!easy_)
+        return std::unexpected(std::string("builder error: the HTTP client could not be created"));
+    CURL* e = easy_;
+    const std::string no_proxy = hosts_without_proxy();
+    const bool ok =
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+        // Redirects are followed by follow_redirect, one hop at a time.
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+        // A client of its own per call: no connection carries over to another download.
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReadBufferBytes) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+        (no_proxy.empty() || curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK) &&
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK && aim_at(requesting_);
+    if (!ok)
+        return std::unexpected(std::string("builder error: the HTTP client refused its settings"));
+    return e;
+}
+
+// Points the handle at `url`, through the proxy its scheme asks for ("" goes direct).
+bool HttpTransfer::aim_at(const std::string& url)
+{
+    requesting_ = url;
+    error_buffer_[0] = '\0';
+    location_.reset();
+    is_redirect_ = false;
+    const std::string proxy = proxy_for_scheme(scheme_of(requesting_));
+    return curl_easy_setopt(easy_, CURLOPT_URL, requesting_.c_str()) == CURLE_OK &&
+           curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
+}
+
+bool HttpTransfer::follow_redirect(CURLcode result)
+{
+    if (result != CURLE_OK || failure_ || !is_redirect_ || !location_)
+        return false;
+    redirected_from_ = requesting_;
+    if (++redirects_ > kMaxRedirects) {
+        failure_ = util::format("error following redirect for url ({}): too many redirects", redirected_from_);
+        return false;
+    }
+    const auto target = http_redirect_target(requesting_, *location_);
+    if (!target) {
+        failure_ = util::format("error following redirect for url ({}): {}", redirected_from_, target.error());
+        return false;
+    }
+    if (!aim_at(*target)) {
+        failure_ = util::format("error following redirect for url ({}): the HTTP client refused the address",
+                                redirected_from_);
+        return false;
+    }
+    return true;
+}
+
+void HttpTransfer::finish(CURLcode result)
+{
+    HttpFileOutcome outcome = outcome_of(result);
+    curl_easy_cleanup(std::exchange(easy_, nullptr));
+    done_(std::move(outcome));
+}
+
+void HttpTransfer::fail(std::string text)
+{
+    file_.reset();
+    done_(std::unexpected(std::move(text)));
+}
+
+HttpFileOutcome HttpTransfer::outcome_of(CURLcode result)
+{
+    if (failure_)
+        return std::unexpected(std::move(*failure_));
+    if (result == CURLE_OK) {
+        if (const long status = response_code(); status / 100 != 2)
+            return std::unexpected(http_status_error_text(status, requesting_));
+        // An empty body made no file on the way.
+        if (!file_ && !open_file())
+            return std::unexpected(std::move(*failure_));
+        return std::move(*file_);
+    }
+    const std::string cause = cause_of(result);
+    if (in_final_response_)
+        return std::unexpected("request or response body error: " + cause);
+    return std::unexpected(util::format("error sending request for url ({}): {}", effective_url(), cause));
+}
+
+long HttpTransfer::response_code() const
+{
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+// The address of the request under way.
+std::string HttpTransfer::effective_url() const
+{
+    char* url = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        return url;
+    return requesting_;
+}
+
+std::string HttpTransfer::cause_of(CURLcode result) const
+{
+    std::string cause = error_buffer_[0] ? error_buffer_ : curl_easy_strerror(result);
+    while (!cause.empty() && (cause.back() == '\n' || cause.back() == ' '))
+        cause.pop_back();
+    return cause;
+}
+
+// Whole header lines, one call each; a blank line ends a response head.
+std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self) noexcept
+{
+    auto& transfer = *static_cast<HttpTransfer*>(self);
+    const std::string_view line(data, size * count);
+    try {
+        return transfer.header_line(line) ? line.size() : 0;
+    } catch (...) {
+        transfer.failure_ = "request or response body error: out of memory";
+        return 0;
+    }
+}
+
+bool HttpTransfer::header_line(std::string_view line)
+{
+    if (line.starts_with("HTTP/")) {
+        location_.reset();
+        is_redirect_ = false;
+        return true;
+    }
+    if (starts_with_no_case(line, "location:")) {
+        location_ = std::string(trimmed(line.substr(9)));
+        return true;
+    }
+    if (line != "\r\n" && line != "\n")
+        return true;
+
+    const long status = response_code();
+    if (status < 200)
+        return true;
+    if (status / 100 == 3 && status != 304 && location_) {
+        is_redirect_ = true;
+        return true;
+    }
+    in_final_response_ = true;
+    if (status / 100 != 2) {
+        failure_ = http_status_error_text(status, requesting_);
+        return false;
+    }
+    return true;
+}
+
+std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept
+{
+    auto& transfer = *static_cast<HttpTransfer*>(self);
+    const std::size_t bytes = size * count;
+    try {
+        return transfer.body_piece({reinterpret_cast<const std::byte*>(data), bytes}) ? bytes : 0;
+    } catch (...) {
+        transfer.failure_ = "request or response body error: out of memory";
+        return 0;
+    }
+}
+
+bool HttpTransfer::body_piece(std::span<const std::byte> bytes)
+{
+    // A redirect's own body is never anyone's document.
+    if (is_redirect_)
+        return true;
+    if (!file_ && !open_file())
+        return false;
+    if (auto written = file_->write(bytes); !written) {
+        failure_ = std::move(written.error());
+        return false;
+    }
+    return true;
+}
+
+bool HttpTransfer::open_file()
+{
+    auto file = UnnamedFile::create_in(folder_);
+    if (!file) {
+        failure_ = std::move(file.error());
+        return false;
+    }
+    file_ = std::move(*file);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// One GET with its own easy handle, its body written to an unnamed file as it arrives.
+// Redirects are followed here, one request after another on the same handle, so that each
+// hop goes through the proxy its own scheme asks for.
+
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
+
+#include "platform/net/http_client.h"
+
+namespace platform {
+
+class HttpTransfer {
+public:
+    // `requesting`: the address as http_request_url gave it.
+    HttpTransfer(std::string requesting, std::string folder, HttpFileDone done);
+    ~HttpTransfer();
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // The handle set up for the first request, or the failure that ends the call.
+    std::expected<CURL*, std::string> prepare();
+
+    // After curl has finished one request: true when it was a redirect and the handle is
+    // now set up for the next one.
+    bool follow_redirect(CURLcode result);
+
+    // Answers the call: with the file after a 2xx body, else with the failure.
+    void finish(CURLcode result);
+    void fail(std::string text);
+
+private:
+    bool aim_at(const std::string& url);
+    HttpFileOutcome outcome_of(CURLcode result);
+    std::string effective_url() const;
+    std::string cause_of(CURLcode result) const;
+    long response_code() const;
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self) noexcept;
+    static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
+    bool header_line(std::string_view line);
+    bool body_piece(std::span<const std::byte> bytes);
+    bool open_file();
+
+    std::string requesting_;       // the address the current request goes to
+    std::string folder_;
+    HttpFileDone done_;
+    CURL* easy_ = nullptr;
+    char error_buffer_[CURL_ERROR_SIZE] = {};
+    std::string redirected_from_;  // the address whose response was the last redirect
+    int redirects_ = 0;
+    // The response under way.
+    std::optional<std::string> location_;
+    bool is_redirect_ = false;
+    bool in_final_response_ = false;
+    std::optional<std::string> failure_;
+    std::optional<UnnamedFile> file_;
+};
+
+}  // namespace platform
