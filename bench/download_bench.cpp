@@ -1,9 +1,13 @@
-// A 256 MiB PDF from the loopback server, fetched by download_pdf and by `curl -o` in the
-// same run. Prints the throughput ratio (goal: 0.9x curl or better) and the peak resident
-// memory above the process's baseline against the body size (goal: at most 1.1x, that is
-// no second copy of the body).
+// download_pdf against `curl -o` into the same folder, from a loopback server in a process
+// of its own that sends files with sendfile. Rounds alternate between the two; the figures
+// are medians. Single downloads of 1 MiB, 64 MiB and 1 GiB against one curl each, and 16
+// downloads of 64 MiB at once against 16 curl processes at once.
+//
+// Goals: at least 0.95x curl for single downloads, 0.8x for 16 at once; peak resident
+// memory above the process's own at most 32 MiB for 1 GiB and for 16 x 64 MiB.
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -13,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/download_pdf.h"
-#include "support/http_fixture.h"
+#include "support/body_server.h"
 #include "support/scoped_environment.h"
 #include "support/temporary_folder.h"
 
@@ -28,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using Outcome = std::expected<std::string, std::string>;
 
-constexpr std::size_t kBodyBytes = std::size_t{256} << 20;
-constexpr int kRounds = 5;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
 // Kibibytes from /proc/self/status: "VmRSS" now, "VmHWM" the peak since the last reset.
 long status_kib(const std::string& field)
@@ -47,20 +51,6 @@ void reset_peak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-std::shared_ptr<const std::string> make_body()
-{
-    auto body = std::make_shared<std::string>(kBodyBytes, '\0');
-    std::uint64_t state = 0x9e3779b97f4a7c15u;
-    for (std::size_t i = 0; i + 8 <= body->size(); i += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        std::memcpy(body->data() + i, &state, 8);
-    }
-    std::memcpy(body->data(), "%PDF-1.7", 8);
-    return body;
-}
-
 double median(std::vector<double> values)
 {
     std::ranges::sort(values);
@@ -72,51 +62,137 @@ double seconds_since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double curl_seconds(const std::string& url, const fs::path& target)
+void write_random_file(const fs::path& path, std::uint64_t size)
 {
-    std::vector<std::string> args = {"curl", "-q", "-s", "-S", "-o", target.string(), url};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double elapsed = seconds_since(start);
-    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::file_size(target) == kBodyBytes;
-    fs::remove(target);
-    return ok ? elapsed : -1;
+    std::mt19937_64 random(size);
+    std::vector<std::uint64_t> block(kMiB / 8);
+    std::ofstream file(path, std::ios::binary);
+    for (std::uint64_t written = 0; written < size; written += kMiB) {
+        for (auto& word : block)
+            word = random();
+        std::memcpy(block.data(), "%PDF-1.7", 8);
+        file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kMiB));
+    }
 }
 
-struct OurRun {
+struct Run {
     double seconds = -1;
-    long peak_above_baseline_kib = 0;
+    long peak_kib = 0;  // above the baseline for our runs; curl's own peak for curl
 };
 
-OurRun our_run(const std::string& url)
+// `count` curl processes at once, each into a file of its own.
+Run curl_run(const std::string& url, const fs::path& folder, int count, std::uint64_t size)
 {
-    std::promise<std::expected<std::string, std::string>> answer;
-    auto future = answer.get_future();
+    std::vector<pid_t> started;
+    std::vector<fs::path> targets;
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+        targets.push_back(folder / ("curl-" + std::to_string(i) + ".pdf"));
+        std::vector<std::string> args = {"curl", "-q", "-s", "-S", "-o", targets.back().string(), url};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0)
+            return {};
+        started.push_back(pid);
+    }
+    Run run;
+    bool ok = true;
+    for (const pid_t pid : started) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        run.peak_kib = std::max(run.peak_kib, usage.ru_maxrss);
+    }
+    run.seconds = seconds_since(start);
+    for (const auto& target : targets) {
+        ok = ok && fs::file_size(target) == size;
+        fs::remove(target);
+    }
+    if (!ok)
+        run.seconds = -1;
+    return run;
+}
+
+Run our_run(const std::string& url, int count, std::uint64_t size)
+{
+    std::vector<std::future<Outcome>> answers;
     reset_peak();
     const long baseline = status_kib("VmRSS");
     const auto start = Clock::now();
-    app::download_pdf(url, [&](std::expected<std::string, std::string> outcome) { answer.set_value(std::move(outcome)); });
-    const auto outcome = future.get();
-    OurRun run;
-    run.seconds = seconds_since(start);
-    run.peak_above_baseline_kib = status_kib("VmHWM") - baseline;
-    if (!outcome) {
-        std::fprintf(stderr, "download_pdf failed: %s\n", outcome.error().c_str());
-        run.seconds = -1;
-    } else if (fs::file_size(*outcome) != kBodyBytes) {
-        run.seconds = -1;
+    for (int i = 0; i < count; ++i) {
+        auto promise = std::make_shared<std::promise<Outcome>>();
+        answers.push_back(promise->get_future());
+        app::download_pdf(url, [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
     }
-    if (outcome)
+    std::vector<Outcome> outcomes;
+    for (auto& answer : answers)
+        outcomes.push_back(answer.get());
+    Run run;
+    run.seconds = seconds_since(start);
+    run.peak_kib = status_kib("VmHWM") - baseline;
+    for (const auto& outcome : outcomes) {
+        if (!outcome) {
+            std::fprintf(stderr, "download_pdf failed: %s\n", outcome.error().c_str());
+            run.seconds = -1;
+            continue;
+        }
+        if (fs::file_size(*outcome) != size)
+            run.seconds = -1;
         fs::remove(*outcome);
+    }
     return run;
+}
+
+struct Case {
+    const char* name;
+    std::uint64_t size;
+    int parallel;
+    int rounds;
+    double goal;
+    bool memory_goal;
+};
+
+bool measure(const Case& c, const test_support::BodyServer& server, const fs::path& downloads)
+{
+    const std::string file = "body-" + std::to_string(c.size / kMiB) + ".pdf";
+    if (!fs::exists(server.folder() / file))
+        write_random_file(server.folder() / file, c.size);
+    const std::string url = server.url("/files/" + file);
+    our_run(url, 1, c.size);  // the engines and workers start once, before any round counts
+
+    std::vector<double> curl_times, our_times;
+    long our_peak = 0, curl_peak = 0;
+    for (int round = 0; round < c.rounds; ++round) {
+        // Alternate which goes first, so that neither always meets a warmer cache.
+        Run curl, ours;
+        if (round % 2 == 0) {
+            curl = curl_run(url, downloads, c.parallel, c.size);
+            ours = our_run(url, c.parallel, c.size);
+        } else {
+            ours = our_run(url, c.parallel, c.size);
+            curl = curl_run(url, downloads, c.parallel, c.size);
+        }
+        if (curl.seconds < 0 || ours.seconds < 0) {
+            std::fprintf(stderr, "%s: round %d failed\n", c.name, round);
+            return false;
+        }
+        curl_times.push_back(curl.seconds);
+        our_times.push_back(ours.seconds);
+        our_peak = std::max(our_peak, ours.peak_kib);
+        curl_peak = std::max(curl_peak, curl.peak_kib);
+    }
+    const double mib = static_cast<double>(c.size * static_cast<std::uint64_t>(c.parallel)) / kMiB;
+    const double curl_median = median(curl_times), our_median = median(our_times);
+    std::printf("%-14s median of %2d   curl %7.0f MiB/s   download_pdf %7.0f MiB/s   %.2fx curl (goal >= %.2fx)\n",
+                c.name, c.rounds, mib / curl_median, mib / our_median, curl_median / our_median, c.goal);
+    std::printf("%-14s peak resident memory: download_pdf +%.1f MiB above its baseline%s, each curl %.1f MiB\n", "",
+                our_peak / 1024.0, c.memory_goal ? " (goal <= 32 MiB)" : "", curl_peak / 1024.0);
+    std::fflush(stdout);
+    return true;
 }
 
 }  // namespace
@@ -125,47 +201,23 @@ int main()
 {
     test_support::TemporaryFolder root;
     test_support::ScopedEnvironment env;
-    fs::create_directories(root.path() / "Downloads");
+    const fs::path downloads = root.path() / "Downloads";
+    fs::create_directories(downloads);
+    fs::create_directories(root.path() / "server");
     env.set("HOME", root.string());
     env.set("XDG_CONFIG_HOME", (root.path() / "config").string());
-    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
         env.unset(name);
 
-    test_support::HttpFixture site;
-    test_support::HttpResponse document = test_support::HttpResponse::pdf("");
-    document.shared_body = make_body();
-    site.serve("/big.pdf", document);
-    const std::string url = site.url("/big.pdf");
-
-    std::vector<double> curl_times;
-    std::vector<double> our_times;
-    long worst_peak_kib = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const double curl = curl_seconds(url, root.path() / "curl.pdf");
-        const OurRun ours = our_run(url);
-        if (curl < 0 || ours.seconds < 0) {
-            std::fprintf(stderr, "round %d failed\n", round);
+    const test_support::BodyServer server(root.path() / "server");
+    const Case cases[] = {
+        {"1 MiB", kMiB, 1, 21, 0.95, false},
+        {"64 MiB", 64 * kMiB, 1, 9, 0.95, false},
+        {"1 GiB", 1024 * kMiB, 1, 5, 0.95, true},
+        {"16 x 64 MiB", 64 * kMiB, 16, 7, 0.80, true},
+    };
+    for (const auto& c : cases)
+        if (!measure(c, server, downloads))
             return 1;
-        }
-        curl_times.push_back(curl);
-        our_times.push_back(ours.seconds);
-        worst_peak_kib = std::max(worst_peak_kib, ours.peak_above_baseline_kib);
-        std::printf("round %d: curl %.3f s, download_pdf %.3f s, peak +%.1f MiB\n", round, curl, ours.seconds,
-                    ours.peak_above_baseline_kib / 1024.0);
-    }
-
-    const double mib = static_cast<double>(kBodyBytes) / (1 << 20);
-    const double memory_ratio = worst_peak_kib * 1024.0 / static_cast<double>(kBodyBytes);
-    const double curl_median = median(curl_times);
-    const double our_median = median(our_times);
-    const double curl_best = std::ranges::min(curl_times);
-    const double our_best = std::ranges::min(our_times);
-    std::printf("download 256 MiB, median of %d   curl -o %.0f MiB/s   download_pdf %.0f MiB/s   "
-                "throughput %.2fx curl (goal >= 0.90x)\n",
-                kRounds, mib / curl_median, mib / our_median, curl_median / our_median);
-    std::printf("download 256 MiB, best of %d     curl -o %.0f MiB/s   download_pdf %.0f MiB/s   throughput %.2fx curl\n",
-                kRounds, mib / curl_best, mib / our_best, curl_best / our_best);
-    std::printf("peak memory above baseline %.1f MiB   %.2fx the body (goal <= 1.10x)\n", worst_peak_kib / 1024.0,
-                memory_ratio);
     return 0;
 }

@@ -503,4 +503,19 @@ TEST_F(DownloadPdf, ProxiesFromTheEnvironmentInEitherCase)
     }
 }
 
+// Threads are named for what they do; none takes the name of the thread that made it.
+TEST_F(DownloadPdf, TransferThreadsAreAFewNamedEngines)
+{
+    site_.serve("/a.pdf", HttpResponse::pdf("%PDF"));
+    ASSERT_TRUE(download(site_.url("/a.pdf")).has_value());
+    std::multiset<std::string> engines;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.starts_with("http"))
+            engines.insert(name);
+    }
+    EXPECT_EQ(engines, (std::multiset<std::string>{"http-engine-0", "http-engine-1", "http-engine-2", "http-engine-3"}));
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace platform {
 namespace {
 
@@ -19,7 +21,12 @@ public:
     {
         const unsigned count = std::max(4u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
-            workers_.emplace_back([this] { work(); });
+            workers_.emplace_back([this] {
+                // Named here: a thread otherwise takes the name of whichever thread made
+                // the runtime, the HTTP engine's included.
+                pthread_setname_np(pthread_self(), "task-worker");
+                work();
+            });
         // Workers outlive main(): the runtime ends with the process, as running tasks do.
         for (auto& worker : workers_)
             worker.detach();
