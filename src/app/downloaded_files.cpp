@@ -24,10 +24,7 @@ DownloadedFiles& downloaded_files()
 
 void record_engine_download(const std::string& path, const platform::FileIdentity& identity)
 {
-    // Only the path counts here for now; the identity is what the saved file was, for a
-    // check that the name still stands for it.
-    (void)identity;
-    downloaded_files().insert(path);
+    downloaded_files().insert(path, identity);
 }
 
 }  // namespace app
