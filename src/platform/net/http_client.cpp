@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include "platform/net/http_transfer.h"
+#include "platform/runtime/named_thread.h"
 #include "util/format.h"
 
 namespace platform {
@@ -32,10 +32,7 @@ public:
     explicit Engine(unsigned index)
     {
         multi_.reset(curl_multi_init());
-        std::thread thread([this, name = util::format("http-engine-{}", index)] {
-            pthread_setname_np(pthread_self(), name.c_str());
-            run();
-        });
+        std::thread thread = start_named_thread(util::format("http-engine-{}", index), [this] { run(); });
         // Lives until the process ends, as the transfers it carries do.
         thread.detach();
     }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
+#include "platform/runtime/named_thread.h"
 
 namespace platform {
 namespace {
@@ -21,12 +21,9 @@ public:
     {
         const unsigned count = std::max(4u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i)
-            workers_.emplace_back([this] {
-                // Named here: a thread otherwise takes the name of whichever thread made
-                // the runtime, the HTTP engine's included.
-                pthread_setname_np(pthread_self(), "task-worker");
-                work();
-            });
+            // Named: a thread otherwise takes the name of whichever thread made the
+            // runtime, the HTTP engine's included.
+            workers_.push_back(start_named_thread("task-worker", [this] { work(); }));
         // Workers outlive main(): the runtime ends with the process, as running tasks do.
         for (auto& worker : workers_)
             worker.detach();
