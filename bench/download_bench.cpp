@@ -23,6 +23,7 @@
 
 #include "app/download_pdf.h"
 #include "support/body_server.h"
+#include "support/process_status.h"
 #include "support/scoped_environment.h"
 #include "support/temporary_folder.h"
 
@@ -35,21 +36,6 @@ using Clock = std::chrono::steady_clock;
 using Outcome = std::expected<std::string, std::string>;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-// Kibibytes from /proc/self/status: "VmRSS" now, "VmHWM" the peak since the last reset.
-long status_kib(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-void reset_peak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double median(std::vector<double> values)
 {
@@ -120,8 +106,8 @@ Run curl_run(const std::string& url, const fs::path& folder, int count, std::uin
 Run our_run(const std::string& url, int count, std::uint64_t size)
 {
     std::vector<std::future<Outcome>> answers;
-    reset_peak();
-    const long baseline = status_kib("VmRSS");
+    test_support::reset_resident_peak();
+    const long baseline = test_support::status_kib("VmRSS");
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
         auto promise = std::make_shared<std::promise<Outcome>>();
@@ -133,7 +119,7 @@ Run our_run(const std::string& url, int count, std::uint64_t size)
         outcomes.push_back(answer.get());
     Run run;
     run.seconds = seconds_since(start);
-    run.peak_kib = status_kib("VmHWM") - baseline;
+    run.peak_kib = test_support::status_kib("VmHWM") - baseline;
     for (const auto& outcome : outcomes) {
         if (!outcome) {
             std::fprintf(stderr, "download_pdf failed: %s\n", outcome.error().c_str());

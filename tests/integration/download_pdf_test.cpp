@@ -21,6 +21,7 @@
 #include "app/downloaded_files.h"
 #include "support/body_server.h"
 #include "support/http_fixture.h"
+#include "support/process_status.h"
 #include "support/scoped_environment.h"
 #include "support/temporary_folder.h"
 
@@ -78,15 +79,6 @@ private:
     bool mounted_ = false;
 };
 
-long status_kib(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
 class DownloadPdf : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,7 +112,7 @@ protected:
     {
         test_support::BodyServer server(root_.path());
         rlimit limit{};
-        limit.rlim_cur = static_cast<rlim_t>(status_kib("VmSize")) * 1024 + headroom;
+        limit.rlim_cur = static_cast<rlim_t>(test_support::status_kib("VmSize")) * 1024 + headroom;
         limit.rlim_max = RLIM_INFINITY;
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             return 2;
