@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/command_args.h"
 #include "app/download_pdf.h"
 #include "app/open_file.h"
+#include "platform/runtime/command_args.h"
 #include "platform/runtime/task_runtime.h"
 
 namespace app {
@@ -12,7 +12,7 @@ namespace {
 
 void run_open_file(platform::Invocation call)
 {
-    auto path = argument_text(call.command, "path", call.payload);
+    auto path = platform::text_arg(call, "path");
     if (!path) {
         call.responder.respond(std::unexpected(path.error()));
         return;
@@ -23,7 +23,7 @@ void run_open_file(platform::Invocation call)
 
 void run_download_pdf(platform::Invocation call)
 {
-    auto url = argument_text(call.command, "url", call.payload);
+    auto url = platform::text_arg(call, "url");
     if (!url) {
         call.responder.respond(std::unexpected(url.error()));
         return;

@@ -49,7 +49,7 @@ TEST_F(Groups, AppAnswersWhoTheProgramIs)
         {"__HOST__.shell.Command.create('ls').execute()", {{"err", "Command plugin:shell|execute not allowed by ACL"}}},
         {"__HOST__.core.invoke('plugin:app|version', [1, 2])", {{"ok", "1.1.10"}}},
         {"__HOST__.core.invoke('plugin:path|dirname', {path: 5})",
-         {{"err", "invalid args `path` for command `dirname`: expected a string, found a number"}}},
+         {{"err", "invalid args `path` for command `dirname`: invalid type: integer `5`, expected a string"}}},
     };
     for (const auto& [call, expected] : cases)
         EXPECT_EQ(run(settle(call)), expected) << call;

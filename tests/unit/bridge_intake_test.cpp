@@ -114,4 +114,57 @@ TEST(BridgeIntake, ReadsMessagesAndReportsWhatDoesNotParse)
               "missing field `cmd`");
 }
 
+// Depth is refused before anything walks the value, as a text that does not parse, on
+// both carriers; what lies inside strings does not count.
+TEST(BridgeIntake, RefusesJsonNestedDeeperThan128Levels)
+{
+    const auto message_around = [](const std::string& payload) {
+        return R"({"cmd":"x","callback":1,"error":2,"invokeKey":"k","payload":)" + payload + "}";
+    };
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const auto objects = [](std::size_t depth) {
+        std::string text;
+        for (std::size_t i = 0; i < depth; ++i)
+            text += "{\"a\":";
+        return text + "0" + std::string(depth, '}');
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string refusal;  // empty: parses
+    };
+    const Case cases[] = {
+        {"128 levels", nested(128), ""},
+        {"129 levels", nested(129), "recursion limit exceeded at line 1 column 129"},
+        {"100,000 levels", nested(100000), "recursion limit exceeded at line 1 column 129"},
+        {"objects", objects(200), "recursion limit exceeded at line 1 column 641"},
+        {"after a line break", "[\n " + nested(129) + "]", "recursion limit exceeded at line 2 column 129"},
+        {"brackets in strings", "[\"" + std::string(300, '[') + "\\\"{{\", " + nested(127) + "]", ""},
+        {"an earlier fault first", "[1 2" + nested(200), "parse error at line 1, column 4"},
+        {"unclosed but shallow", std::string(128, '['), "parse error at line 1, column 129"},
+    };
+    for (const auto& c : cases) {
+        RequestFixture request;
+        request.body = c.body;
+        const auto call = request.read();
+        const auto message = platform::read_bridge_message(message_around(c.body), "");
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(call.has_value()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(call.has_value()) << c.name;
+        EXPECT_EQ(call.error().status, 400u) << c.name;
+        EXPECT_NE(call.error().text.find(c.refusal), std::string::npos) << c.name << ": " << call.error().text;
+        ASSERT_FALSE(message.has_value()) << c.name;
+        EXPECT_TRUE(message.error().starts_with("recursion limit exceeded at line")
+                    || message.error().find("parse error") != std::string::npos)
+            << c.name << ": " << message.error();
+    }
+    // The message itself is the first level.
+    EXPECT_TRUE(platform::read_bridge_message(message_around(nested(127)), "").has_value());
+    const auto prefix = message_around("").size() - 1;
+    EXPECT_EQ(platform::read_bridge_message(message_around(nested(128)), "").error(),
+              "recursion limit exceeded at line 1 column " + std::to_string(prefix + 128));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/command_args.h"
+#include <limits>
+
+#include "platform/runtime/command_args.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ class CommandArguments : public testing::TestWithParam<ArgumentCase> {};
 TEST_P(CommandArguments, AreTakenOrRefusedWithThePageText)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(app::argument_text(c.command, c.key, c.payload), c.expected);
+    const platform::Invocation call{.command = c.command, .payload = c.payload};
+    EXPECT_EQ(platform::text_arg(call, c.key), c.expected);
 }
 
 std::unexpected<std::string> refused(std::string text)
@@ -60,5 +63,43 @@ INSTANTIATE_TEST_SUITE_P(
                      refused("invalid args `path` for command `open_file`: command open_file expected a value for key "
                              "path but the IPC call used a bytes payload")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The other typed readers the command groups use, on shapes a page can send.
+TEST(CommandArgumentReaders, GiveATypedValueOrTheArgumentText)
+{
+    const auto call = [](json payload) { return platform::Invocation{.command = "c", .payload = std::move(payload)}; };
+    const auto refusal = [](std::string cause) { return refused("invalid args `k` for command `c`: " + cause); };
+    using Ids = std::expected<std::uint64_t, std::string>;
+
+    EXPECT_EQ(platform::id_arg(call({{"k", 7}}), "k"), Ids(7u));
+    EXPECT_EQ(platform::id_arg(call({{"k", std::numeric_limits<std::uint64_t>::max()}}), "k"),
+              Ids(std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(platform::id_arg(call({{"k", -1}}), "k"),
+              Ids(refusal("invalid type: integer `-1`, expected a whole number from 0")));
+    EXPECT_EQ(platform::id_arg(call({{"k", 1e20}}), "k"),
+              Ids(refusal("invalid type: floating point `100000000000000000000.0`, expected a whole number from 0")));
+    EXPECT_EQ(platform::id_arg(call({{"k", "3"}}), "k"),
+              Ids(refusal("invalid type: string \"3\", expected a whole number from 0")));
+
+    using Numbers = std::expected<double, std::string>;
+    EXPECT_EQ(platform::number_arg(call({{"k", 1e308}}), "k"), Numbers(1e308));
+    EXPECT_EQ(platform::number_arg(call({{"k", -4}}), "k"), Numbers(-4.0));
+    EXPECT_EQ(platform::number_arg(call(json::array()), "k"), Numbers(refusal("command c missing required key k")));
+    EXPECT_EQ(platform::number_arg(call({{"k", {{"kind", 5}}}}), "k"),
+              Numbers(refusal("invalid type: map, expected a number")));
+
+    using Optional = std::expected<std::optional<std::string>, std::string>;
+    EXPECT_EQ(platform::optional_text_arg(call(nullptr), "k"), Optional(std::nullopt));
+    EXPECT_EQ(platform::optional_text_arg(call({{"k", nullptr}}), "k"), Optional(std::nullopt));
+    EXPECT_EQ(platform::optional_text_arg(call({{"k", false}}), "k"),
+              Optional(refusal("invalid type: boolean `false`, expected a string")));
+
+    using Lists = std::expected<std::vector<std::string>, std::string>;
+    EXPECT_EQ(platform::text_list_arg(call({{"k", {"a", "b"}}}), "k"), Lists(std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(platform::text_list_arg(call({{"k", {"a", json::array()}}}), "k"),
+              Lists(refusal("invalid type: sequence, expected a string")));
+    EXPECT_EQ(platform::text_list_arg(call({{"k", "a"}}), "k"),
+              Lists(refusal("invalid type: string \"a\", expected a sequence of strings")));
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "platform/bridge/page_json.h"
 #include "platform/web/asset_key.h"
 #include "platform/gobject_ptr.h"
 #include "util/format.h"
@@ -41,16 +42,6 @@ std::expected<std::uint64_t, IntakeFailure> numeric_header(const BridgeRequest& 
     if (text->empty() || error != std::errc{} || end != text->data() + text->size())
         return std::unexpected(IntakeFailure{400, util::format("{} header value must be a numeric string", name)});
     return value;
-}
-
-// nlohmann reports a parse failure by exception; it stops here and becomes a text.
-std::expected<nlohmann::json, std::string> parse_json(std::string_view text)
-{
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(std::string(error.what()));
-    }
 }
 
 }  // namespace
@@ -115,7 +106,7 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
     const std::string content_type = request.header("Content-Type").value_or("");
     const std::string_view media_type = std::string_view(content_type).substr(0, content_type.find(';'));
     if (media_type == "application/json") {
-        auto json = parse_json(request.body ? request.body() : std::string());
+        auto json = parse_page_json(request.body ? request.body() : std::string());
         if (!json)
             return std::unexpected(IntakeFailure{400, json.error()});
         call.payload = std::move(*json);
@@ -132,15 +123,15 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
 
 std::expected<PageCall, std::string> read_bridge_message(std::string_view text, std::string caller_address)
 {
-    auto json = parse_json(text);
+    auto json = parse_page_json(text);
     if (!json)
         return std::unexpected(json.error());
-    const auto field = [&](const char* name) -> const nlohmann::json* {
+    if (!json->is_object())
+        return std::unexpected(std::string("invalid type: expected a message object"));
+    const auto field = [&](const char* name) -> nlohmann::json* {
         const auto found = json->find(name);
         return found == json->end() ? nullptr : &*found;
     };
-    if (!json->is_object())
-        return std::unexpected(std::string("invalid type: expected a message object"));
     const auto* cmd = field("cmd");
     const auto* callback = field("callback");
     const auto* error = field("error");
@@ -155,29 +146,37 @@ std::expected<PageCall, std::string> read_bridge_message(std::string_view text, 
         return std::unexpected(std::string("missing field `invokeKey`"));
 
     PageCall call;
-    call.command = cmd->get<std::string>();
-    call.invoke_key = key->get<std::string>();
+    call.command = *cmd->get_ptr<const std::string*>();
+    call.invoke_key = *key->get_ptr<const std::string*>();
     call.caller_address = std::move(caller_address);
-    call.callback = callback->get<std::uint64_t>();
-    call.error = error->get<std::uint64_t>();
-    if (const auto* document = field("document"); document && document->is_string())
-        call.document = document->get<std::string>();
-    const auto* payload = field("payload");
+    call.callback = *callback->get_ptr<const nlohmann::json::number_unsigned_t*>();
+    call.error = *error->get_ptr<const nlohmann::json::number_unsigned_t*>();
+    if (const auto* document = field("document"))
+        if (const auto* text = document->get_ptr<const std::string*>())
+            call.document = *text;
+    auto* payload = field("payload");
     const auto* raw = field("rawBytes");
-    if (raw && raw->is_boolean() && raw->get<bool>()) {
+    if (raw && raw->is_boolean() && *raw->get_ptr<const bool*>()) {
         std::vector<std::uint8_t> bytes;
-        if (payload && payload->is_array())
-            for (const auto& value : *payload)
-                bytes.push_back(value.is_number_unsigned() ? value.get<std::uint8_t>() : 0);
+        if (const auto* items = payload ? payload->get_ptr<const nlohmann::json::array_t*>() : nullptr) {
+            bytes.reserve(items->size());
+            for (const auto& item : *items) {
+                const auto* byte = item.get_ptr<const nlohmann::json::number_unsigned_t*>();
+                if (!byte || *byte > 255)
+                    return std::unexpected(std::string("invalid value: expected bytes from 0 to 255 in `payload`"));
+                bytes.push_back(static_cast<std::uint8_t>(*byte));
+            }
+        }
         call.payload = std::move(bytes);
     } else {
-        call.payload = payload ? *payload : nlohmann::json::object();
+        // Moved, not copied: the page's value is never walked here.
+        call.payload = payload ? std::move(*payload) : nlohmann::json::object();
     }
     if (const auto* options = field("options"); options && options->is_object()) {
         if (const auto headers = options->find("headers"); headers != options->end() && headers->is_object())
             for (const auto& [name, value] : headers->items())
-                if (value.is_string())
-                    call.headers[name] = value.get<std::string>();
+                if (const auto* text = value.get_ptr<const std::string*>())
+                    call.headers[name] = *text;
     }
     return call;
 }

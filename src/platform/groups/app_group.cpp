@@ -11,7 +11,7 @@
 
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "util/format.h"
 
@@ -50,7 +50,7 @@ Answer set_app_theme(const Invocation& call)
     if (!theme)
         return std::unexpected(theme.error());
     if (*theme && **theme != "dark" && **theme != "light")
-        return std::unexpected(invalid_arg(call, "theme", util::format("unknown theme `{}`", **theme)));
+        return std::unexpected(invalid_args(call.command, "theme", util::format("unknown theme `{}`", **theme)));
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                  static_cast<gboolean>(*theme && **theme == "dark"), nullptr);
     return nullptr;

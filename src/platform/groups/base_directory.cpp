@@ -90,15 +90,19 @@ std::optional<std::string> glib_user_folder(std::string_view kind)
 
 std::optional<BaseDirectory> base_directory_from(const nlohmann::json& value)
 {
-    if (value.is_number_integer() || value.is_number_unsigned()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= 1 && number <= static_cast<std::int64_t>(kNames.size()))
+    const auto in_range = [](auto number) -> std::optional<BaseDirectory> {
+        if (number >= 1 && number <= static_cast<decltype(number)>(kNames.size()))
             return static_cast<BaseDirectory>(number);
-    } else if (value.is_string()) {
+        return std::nullopt;
+    };
+    if (const auto* number = value.get_ptr<const nlohmann::json::number_unsigned_t*>())
+        return in_range(*number);
+    if (const auto* number = value.get_ptr<const nlohmann::json::number_integer_t*>())
+        return in_range(*number);
+    if (const auto* name = value.get_ptr<const std::string*>())
         for (std::size_t i = 0; i < kNames.size(); ++i)
-            if (kNames[i] == value.get<std::string>())
+            if (kNames[i] == *name)
                 return static_cast<BaseDirectory>(i + 1);
-    }
     return std::nullopt;
 }
 

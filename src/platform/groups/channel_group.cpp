@@ -5,7 +5,7 @@
 
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "util/format.h"
 
@@ -20,8 +20,12 @@ std::string channel_id(const Invocation& call)
             return value;
     const auto* json = std::get_if<nlohmann::json>(&call.payload);
     if (json && json->is_object())
-        if (const auto id = json->find("id"); id != json->end() && (id->is_number() || id->is_string()))
-            return id->is_string() ? id->get<std::string>() : id->dump();
+        if (const auto id = json->find("id"); id != json->end()) {
+            if (const auto* text = id->get_ptr<const std::string*>())
+                return *text;
+            if (id->is_number())
+                return id->dump();
+        }
     return {};
 }
 

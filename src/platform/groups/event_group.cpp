@@ -10,7 +10,7 @@
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/event_registry.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "util/format.h"
 
@@ -22,25 +22,28 @@ std::string js(const nlohmann::json& value)
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// null or {kind: "Any"}: every event; a label, or {kind, label}: events aimed at that label.
+// Absent, null or {kind: "Any"}: every event; a label, or {kind, label}: events aimed at that label.
 std::expected<std::optional<std::string>, std::string> read_target(const Invocation& call, std::string_view key)
 {
-    auto value = json_arg(call, key);
+    const auto value = find_arg(call, key);
     if (!value)
         return std::unexpected(value.error());
-    if (value->is_null())
+    const nlohmann::json* target = *value;
+    if (!target || target->is_null())
         return std::nullopt;
-    if (value->is_string())
-        return value->get<std::string>();
-    if (value->is_object()) {
-        const auto kind = value->value("kind", std::string("Any"));
-        if (kind == "Any")
+    if (const auto* label = target->get_ptr<const std::string*>())
+        return *label;
+    if (target->is_object()) {
+        const auto kind = target->find("kind");
+        const auto* kind_text = kind == target->end() ? nullptr : kind->get_ptr<const std::string*>();
+        if (kind == target->end() || (kind_text && *kind_text == "Any"))
             return std::nullopt;
-        const auto label = value->find("label");
-        if (label != value->end() && label->is_string())
-            return label->get<std::string>();
+        const auto label = target->find("label");
+        if (kind_text && label != target->end())
+            if (const auto* text = label->get_ptr<const std::string*>())
+                return *text;
     }
-    return std::unexpected(invalid_arg(call, key, "expected a label or {kind, label}"));
+    return std::unexpected(wrong_type(call.command, key, *target, "a label or {kind, label}"));
 }
 
 std::expected<std::string, std::string> read_event_name(const Invocation& call)
@@ -57,8 +60,9 @@ struct Pending {
     std::uint64_t listener = 0;
 };
 
+// `event` is the event's JSON text.
 void deliver(Application& application, const std::shared_ptr<EventRegistry>& registry, const EventListener& listener,
-             const nlohmann::json& event)
+             const std::string& event)
 {
     const auto window = application.window(listener.window_label);
     if (!window) {
@@ -68,7 +72,7 @@ void deliver(Application& application, const std::shared_ptr<EventRegistry>& reg
     // The document checks its own token, so a callback id never reaches another document.
     const std::string script = util::format(
         "(function(){{var e=window.__HOST_EVENTS__;return !!(e&&e.deliver({},{},{}));}})()", js(listener.document),
-        listener.handler, js(event));
+        listener.handler, event);
     auto* pending = std::make_unique<Pending>(Pending{registry, listener.id}).release();
     webkit_web_view_evaluate_javascript(
         window->web_view(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
@@ -98,12 +102,14 @@ Answer emit(Application& application, const std::shared_ptr<EventRegistry>& regi
             return std::unexpected(read.error());
         target = std::move(*read);
     }
-    auto payload = json_arg(call, "payload");
+    const auto payload = find_arg(call, "payload");
     if (!payload)
         return std::unexpected(payload.error());
+    // The page's payload is passed on as text, once, never copied as a value.
+    const std::string payload_text = *payload ? js(**payload) : "null";
     for (const auto& listener : registry->recipients(*name, target))
         deliver(application, registry, listener,
-                nlohmann::json{{"event", *name}, {"id", listener.id}, {"payload", *payload}});
+                util::format(R"({{"event":{},"id":{},"payload":{}}})", js(*name), listener.id, payload_text));
     return nullptr;
 }
 

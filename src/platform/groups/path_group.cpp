@@ -5,37 +5,21 @@
 #include "platform/runtime/application.h"
 #include "platform/groups/base_directory.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/path_text.h"
 
 namespace platform::groups {
 namespace {
 
-std::expected<std::vector<std::string>, std::string> text_list_arg(const Invocation& call, std::string_view key)
-{
-    auto value = json_arg(call, key);
-    if (!value)
-        return std::unexpected(value.error());
-    std::vector<std::string> texts;
-    if (!value->is_array())
-        return std::unexpected(invalid_arg(call, key, "expected a list of strings"));
-    for (const auto& item : *value) {
-        if (!item.is_string())
-            return std::unexpected(invalid_arg(call, key, "expected a list of strings"));
-        texts.push_back(item.get<std::string>());
-    }
-    return texts;
-}
-
 Answer resolve_directory(Application& application, const Invocation& call)
 {
-    auto value = json_arg(call, "directory");
+    const auto value = required_arg(call, "directory");
     if (!value)
         return std::unexpected(value.error());
-    const auto directory = base_directory_from(*value);
+    const auto directory = base_directory_from(**value);
     if (!directory)
-        return std::unexpected(invalid_arg(call, "directory", "unknown base directory"));
+        return std::unexpected(invalid_args(call.command, "directory", "unknown base directory"));
     auto sub = optional_text_arg(call, "path");
     if (!sub)
         return std::unexpected(sub.error());

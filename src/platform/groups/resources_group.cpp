@@ -3,7 +3,7 @@
 
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "util/format.h"
 

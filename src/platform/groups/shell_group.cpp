@@ -4,9 +4,9 @@
 
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/open_target.h"
+#include "platform/runtime/command_args.h"
 #include "platform/system/default_app.h"
 
 namespace platform::groups {
@@ -26,7 +26,7 @@ Answer open(const Invocation& call)
         return std::unexpected(std::string("opening with a chosen program is not supported on this platform"));
     // GIO takes a C string: a NUL would cut the target short of what was checked.
     if (target->find('\0') != std::string::npos)
-        return std::unexpected(invalid_arg(call, "path", "the target contains a NUL character"));
+        return std::unexpected(invalid_args(call.command, "path", "the target contains a NUL character"));
     if (auto opened = open_uri_with_default_app(*target); !opened)
         return std::unexpected(opened.error());
     return nullptr;

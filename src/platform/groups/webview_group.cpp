@@ -9,7 +9,7 @@
 
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/window_target.h"
 
@@ -43,7 +43,7 @@ Answer set_zoom(const Window& window, const Invocation& call)
     if (!zoom)
         return std::unexpected(zoom.error());
     if (!(*zoom > 0) || !std::isfinite(*zoom))
-        return std::unexpected(invalid_arg(call, "value", "the zoom factor must be greater than 0"));
+        return std::unexpected(invalid_args(call.command, "value", "the zoom factor must be greater than 0"));
     webkit_web_view_set_zoom_level(window.web_view(), *zoom);
     return nullptr;
 }
@@ -51,17 +51,23 @@ Answer set_zoom(const Window& window, const Invocation& call)
 // [red, green, blue] or [red, green, blue, alpha], each 0 to 255; null for white.
 Answer set_background(const Window& window, const Invocation& call)
 {
-    auto colour = json_arg(call, "value");
+    const auto colour = find_arg(call, "value");
     if (!colour)
         return std::unexpected(colour.error());
     GdkRGBA rgba{1.0, 1.0, 1.0, 1.0};
-    if (!colour->is_null()) {
-        const bool valid = colour->is_array() && (colour->size() == 3 || colour->size() == 4)
-            && std::ranges::all_of(*colour, [](const auto& c) { return c.is_number() && c >= 0 && c <= 255; });
+    if (*colour && !(*colour)->is_null()) {
+        const auto* parts = (*colour)->get_ptr<const nlohmann::json::array_t*>();
+        double channels[4] = {255, 255, 255, 255};
+        const bool valid = parts && (parts->size() == 3 || parts->size() == 4);
+        for (std::size_t i = 0; valid && i < parts->size(); ++i) {
+            const auto channel = as_number((*parts)[i]);
+            if (!channel || !(*channel >= 0 && *channel <= 255))
+                return std::unexpected(wrong_type(call.command, "value", (*parts)[i], "a colour part from 0 to 255"));
+            channels[i] = *channel;
+        }
         if (!valid)
-            return std::unexpected(invalid_arg(call, "value", "expected [red, green, blue, alpha?], each 0 to 255"));
-        rgba = {(*colour)[0].get<double>() / 255, (*colour)[1].get<double>() / 255, (*colour)[2].get<double>() / 255,
-                colour->size() == 4 ? (*colour)[3].get<double>() / 255 : 1.0};
+            return std::unexpected(wrong_type(call.command, "value", **colour, "[red, green, blue, alpha?]"));
+        rgba = {channels[0] / 255, channels[1] / 255, channels[2] / 255, channels[3] / 255};
     }
     webkit_web_view_set_background_color(window.web_view(), &rgba);
     return nullptr;

@@ -6,7 +6,7 @@
 #include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/monitors.h"
 #include "platform/groups/window_control.h"
@@ -73,7 +73,7 @@ Answer set_size(Window& window, const Invocation& call)
     if (!size)
         return std::unexpected(size.error());
     if (!*size)
-        return std::unexpected(invalid_arg(call, "value", "a size is required"));
+        return std::unexpected(invalid_args(call.command, "value", "a size is required"));
     resize(window, **size);
     return nullptr;
 }
@@ -84,7 +84,7 @@ Answer set_position(Window& window, const Invocation& call)
     if (!position)
         return std::unexpected(position.error());
     if (!*position)
-        return std::unexpected(invalid_arg(call, "value", "a position is required"));
+        return std::unexpected(invalid_args(call.command, "value", "a position is required"));
     gtk_window_move(window.gtk_window(), static_cast<int>(std::lround((*position)->first)),
                     static_cast<int>(std::lround((*position)->second)));
     return nullptr;
@@ -107,7 +107,7 @@ Answer set_theme(const Invocation& call)
     if (!theme)
         return std::unexpected(theme.error());
     if (*theme && **theme != "dark" && **theme != "light")
-        return std::unexpected(invalid_arg(call, "value", "expected \"light\", \"dark\" or null"));
+        return std::unexpected(invalid_args(call.command, "value", "expected \"light\", \"dark\" or null"));
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
                  static_cast<gboolean>(*theme && **theme == "dark"), nullptr);
     return nullptr;
@@ -115,10 +115,10 @@ Answer set_theme(const Invocation& call)
 
 Answer user_attention(Window& window, const Invocation& call)
 {
-    auto kind = json_arg(call, "value");
+    const auto kind = find_arg(call, "value");
     if (!kind)
         return std::unexpected(kind.error());
-    gtk_window_set_urgency_hint(window.gtk_window(), !kind->is_null());
+    gtk_window_set_urgency_hint(window.gtk_window(), *kind && !(*kind)->is_null());
     return nullptr;
 }
 

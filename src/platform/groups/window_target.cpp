@@ -1,7 +1,7 @@
 #include "platform/groups/window_target.h"
 
 #include "platform/runtime/application.h"
-#include "platform/groups/group_args.h"
+#include "platform/runtime/command_args.h"
 #include "platform/web/window_builder.h"
 #include "util/format.h"
 
@@ -11,26 +11,27 @@ namespace {
 std::expected<std::optional<LogicalPair>, std::string> read_pair(const Invocation& call, std::string_view key,
                                                                  int scale, const char* first, const char* second)
 {
-    auto value = json_arg(call, key);
+    const auto value = find_arg(call, key);
     if (!value)
         return std::unexpected(value.error());
-    if (value->is_null())
+    if (!*value || (*value)->is_null())
         return std::nullopt;
-    const auto wrong = [&] {
-        return std::unexpected(invalid_arg(
-            call, key, util::format("expected {type: \"Logical\" or \"Physical\", {}, {}}", first, second)));
+    const auto& pair = **value;
+    const auto number = [&](const char* name) -> std::optional<double> {
+        const auto found = pair.find(name);
+        return found == pair.end() ? std::nullopt : as_number(*found);
     };
-    if (!value->is_object())
-        return wrong();
-    const auto a = value->find(first);
-    const auto b = value->find(second);
-    if (a == value->end() || b == value->end() || !a->is_number() || !b->is_number())
-        return wrong();
-    const auto type = value->value("type", std::string("Logical"));
-    if (type != "Logical" && type != "Physical")
-        return wrong();
-    const double divisor = type == "Physical" && scale > 0 ? scale : 1.0;
-    return LogicalPair{a->get<double>() / divisor, b->get<double>() / divisor};
+    const auto type = pair.find("type");
+    const auto* type_text = type == pair.end() ? nullptr : type->get_ptr<const std::string*>();
+    const bool physical = type_text && *type_text == "Physical";
+    const bool known_type = type == pair.end() || physical || (type_text && *type_text == "Logical");
+    const auto a = pair.is_object() ? number(first) : std::nullopt;
+    const auto b = pair.is_object() ? number(second) : std::nullopt;
+    if (!a || !b || !known_type)
+        return std::unexpected(wrong_type(call.command, key, pair,
+                                          util::format(R"({type: "Logical" or "Physical", {}, {}})", first, second)));
+    const double divisor = physical && scale > 0 ? scale : 1.0;
+    return LogicalPair{*a / divisor, *b / divisor};
 }
 
 }  // namespace
@@ -48,23 +49,31 @@ std::expected<std::shared_ptr<Window>, std::string> target_window(Application& a
 
 std::expected<nlohmann::json, std::string> create_window(Application& application, const Invocation& call)
 {
-    auto options = json_arg(call, "options");
-    if (!options)
-        return std::unexpected(options.error());
-    if (!options->is_object() || !options->contains("label") || !(*options)["label"].is_string())
-        return std::unexpected(invalid_arg(call, "options", "expected an object with a `label` string"));
+    const auto found = required_arg(call, "options");
+    if (!found)
+        return std::unexpected(found.error());
+    const auto& options = **found;
+    const auto member = [&](const char* key) -> const nlohmann::json* {
+        const auto at = options.is_object() ? options.find(key) : options.end();
+        return at == options.end() ? nullptr : &*at;
+    };
     const auto text = [&](const char* key, const char* fallback) {
-        const auto found = options->find(key);
-        return found != options->end() && found->is_string() ? found->get<std::string>() : std::string(fallback);
+        const auto* value = member(key);
+        const auto* text = value ? value->get_ptr<const std::string*>() : nullptr;
+        return text ? *text : std::string(fallback);
     };
     const auto number = [&](const char* key, double fallback) {
-        const auto found = options->find(key);
-        return found != options->end() && found->is_number() ? found->get<double>() : fallback;
+        const auto* value = member(key);
+        return value ? as_number(*value).value_or(fallback) : fallback;
     };
+    const auto* label = member("label");
+    if (!label || !label->is_string())
+        return std::unexpected(wrong_type(call.command, "options", options, "an object with a `label` string"));
     WindowBuilder builder(application, text("label", ""), text("url", "index.html"));
     builder.title(text("title", "")).inner_size(number("width", 800), number("height", 600));
-    if (const auto resizable = options->find("resizable"); resizable != options->end() && resizable->is_boolean())
-        builder.resizable(resizable->get<bool>());
+    if (const auto* resizable = member("resizable"))
+        if (const auto* on = resizable->get_ptr<const bool*>())
+            builder.resizable(*on);
     auto built = builder.build();
     if (!built)
         return std::unexpected(built.error());

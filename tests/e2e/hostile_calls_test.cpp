@@ -1,0 +1,126 @@
+// Every command the access table admits, called from a page as a hostile page would call it:
+// each call is answered and the program stays up.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "access/table_literals.h"
+#include "platform/bridge/bridge.h"
+#include "platform/groups/command_table.h"
+#include "support/page_site.h"
+
+namespace {
+
+using namespace test_support;
+using nlohmann::json;
+
+// Commands whose job is to take the calling window away: the page could not see their answer.
+bool closes_the_calling_window(std::string_view key)
+{
+    return key == "plugin:window|close" || key == "plugin:window|destroy" || key == "plugin:webview|webview_close";
+}
+
+std::vector<std::string> admitted_group_commands()
+{
+    std::vector<std::string> keys;
+    for (const auto& entry : access_control::literals::kAllowed)
+        if (entry.key.starts_with("plugin:") && !closes_the_calling_window(entry.key))
+            keys.emplace_back(entry.key);
+    return keys;
+}
+
+// The argument keys the groups read, each given the same odd value.
+std::string every_key(const std::string& value)
+{
+    std::string object = "{";
+    for (const char* key : {"value", "label", "event", "target", "handler", "document", "eventId", "payload", "path",
+                            "paths", "ext", "directory", "theme", "rid", "id", "x", "y", "options", "with", "url"})
+        object += std::string(key) + ": " + value + ", ";
+    return object + "}";
+}
+
+// Each odd shape as JavaScript that calls `cmd` and settles to "ok" or the rejection text;
+// a call that is never answered settles to "no answer".
+const std::vector<std::pair<std::string, std::string>>& odd_shapes()
+{
+    static const std::vector<std::pair<std::string, std::string>> shapes{
+        {"missing", "__HOST__.core.invoke(cmd)"},
+        {"null", "__HOST__.core.invoke(cmd, null)"},
+        {"number", "__HOST__.core.invoke(cmd, 7)"},
+        {"string", "__HOST__.core.invoke(cmd, 'x')"},
+        {"array", "__HOST__.core.invoke(cmd, [1, 'a', null, {}])"},
+        {"wrong keys", "__HOST__.core.invoke(cmd, {Label: 'main', VALUE: 1, unknown: {kind: []}})"},
+        {"huge numbers", "__HOST__.core.invoke(cmd, " + every_key("1e308") + ")"},
+        {"beyond 64 bits", "__HOST__.core.invoke(cmd, " + every_key("18446744073709551616") + ")"},
+        {"odd members", "__HOST__.core.invoke(cmd, " + every_key("{kind: [], type: 5, label: {}, width: 'w', x: null}")
+                            + ")"},
+        {"kind 5", "__HOST__.core.invoke(cmd, {event: 'x', target: {kind: 5}, options: {label: 5}})"},
+        {"deep", "window.sendRaw(cmd, window.deep)"},
+    };
+    return shapes;
+}
+
+// window.deep: the text of an array nested 100,000 levels, more than the page's own JSON
+// can write; window.sendRaw(cmd, body): a call on the request carrier with the body as it is,
+// settling to the answer's text.
+std::string raw_calls(std::string_view invoke_key)
+{
+    const json headers{{"Content-Type", "application/json"},
+                       {std::string(platform::kInvokeKeyHeader), invoke_key},
+                       {std::string(platform::kCallbackHeader), "1"},
+                       {std::string(platform::kErrorHeader), "2"}};
+    return "window.deep = '['.repeat(100000) + ']'.repeat(100000);"
+           "window.sendRaw = (cmd, body) => fetch('" + std::string(platform::kBridgeScheme)
+        + "://localhost/' + encodeURIComponent(cmd), {method: 'POST', body, headers: " + headers.dump()
+        + "}).then(r => r.text().then(t => r.ok ? t : Promise.reject(t)));";
+}
+
+class HostileCalls : public PageSite {};
+
+TEST_F(HostileCalls, EveryAdmittedCommandAnswersOddArgumentsAndTheProgramStaysUp)
+{
+    ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
+    run(raw_calls(harness->application().invoke_key()) + " return null;");
+    const auto commands = admitted_group_commands();
+    ASSERT_GT(commands.size(), 100u);
+
+    std::string calls = "const answers = {}; const settle = p => Promise.race(["
+                        "p.then(() => 'ok', e => String(e)),"
+                        "new Promise(r => setTimeout(() => r('no answer'), 10000))]);";
+    for (const auto& [name, call] : odd_shapes())
+        calls += "answers[" + json(name).dump() + "] = await settle(" + call + ");";
+    calls += "return answers;";
+
+    for (const auto& command : commands) {
+        const auto answers = run("const cmd = " + json(command).dump() + ";" + calls);
+        ASSERT_TRUE(answers.is_object()) << command;
+        for (const auto& [shape, answer] : answers.items())
+            EXPECT_NE(answer, "no answer") << command << " with " << shape;
+        // The deep body is refused as a text that does not parse, before any command sees it.
+        EXPECT_EQ(answers["deep"], "recursion limit exceeded at line 1 column 129") << command;
+    }
+    EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
+}
+
+TEST(CommandTableGuard, ACommandThatThrowsFailsItsOwnCallAlone)
+{
+    UserFolders folders;
+    AppHarness harness({.service_address = "http://127.0.0.1/", .create_main_window = false});
+    platform::groups::CommandTable table(
+        "probe", {{"throws", [](platform::Application&, const platform::Invocation&) -> platform::Answer {
+                       throw std::runtime_error("a fault of ours");
+                   }}});
+    std::optional<platform::Answer> answer;
+    platform::Invocation call{.command = "throws",
+                              .responder = platform::Responder([&](platform::Answer given) { answer = given; })};
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(table.handle(harness.application(), call));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "plugin:probe|throws failed: a fault of ours\n");
+    EXPECT_EQ(answer, platform::Answer(std::unexpected(std::string("command throws failed"))));
+}
+
+}  // namespace
