@@ -73,6 +73,10 @@ nlohmann::json monitor_from_point(double x, double y)
     if (!display)
         return nullptr;
     const int scale = display_scale(display);
+    // Anything beyond int lies on no monitor; it must not reach the conversion.
+    constexpr double kLimit = 1 << 30;
+    if (!(std::abs(x) < kLimit && std::abs(y) < kLimit))
+        return nullptr;
     const int lx = static_cast<int>(std::floor(x / scale));
     const int ly = static_cast<int>(std::floor(y / scale));
     for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {

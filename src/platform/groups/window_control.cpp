@@ -1,9 +1,9 @@
 #include "platform/groups/window_control.h"
 
-#include <cmath>
 #include <memory>
 
 #include "platform/gobject_ptr.h"
+#include "platform/web/window_bounds.h"
 
 namespace platform::groups {
 namespace {
@@ -16,9 +16,14 @@ struct SizeLimits {
     std::optional<LogicalPair> maximum;
 };
 
-int rounded(double value)
+GdkDisplay* display_of(Window& window)
 {
-    return static_cast<int>(std::lround(value));
+    return gtk_widget_get_display(GTK_WIDGET(window.gtk_window()));
+}
+
+WindowExtent clamped(Window& window, LogicalPair size)
+{
+    return clamp_window_size(display_of(window), size.first, size.second);
 }
 
 GdkWindow* surface(Window& window)
@@ -115,7 +120,14 @@ std::string current_theme()
 
 void resize(Window& window, LogicalPair size)
 {
-    gtk_window_resize(window.gtk_window(), std::max(1, rounded(size.first)), std::max(1, rounded(size.second)));
+    const auto extent = clamped(window, size);
+    gtk_window_resize(window.gtk_window(), extent.width, extent.height);
+}
+
+void move(Window& window, LogicalPair position)
+{
+    const auto point = clamp_window_position(display_of(window), position.first, position.second);
+    gtk_window_move(window.gtk_window(), point.x, point.y);
 }
 
 void set_size_limit(Window& window, bool maximum, std::optional<LogicalPair> size)
@@ -125,13 +137,15 @@ void set_size_limit(Window& window, bool maximum, std::optional<LogicalPair> siz
     GdkGeometry geometry{};
     int hints = 0;
     if (limits.minimum) {
-        geometry.min_width = rounded(limits.minimum->first);
-        geometry.min_height = rounded(limits.minimum->second);
+        const auto minimum = clamped(window, *limits.minimum);
+        geometry.min_width = minimum.width;
+        geometry.min_height = minimum.height;
         hints |= GDK_HINT_MIN_SIZE;
     }
     if (limits.maximum) {
-        geometry.max_width = rounded(limits.maximum->first);
-        geometry.max_height = rounded(limits.maximum->second);
+        const auto maximum = clamped(window, *limits.maximum);
+        geometry.max_width = maximum.width;
+        geometry.max_height = maximum.height;
         hints |= GDK_HINT_MAX_SIZE;
     }
     gtk_window_set_geometry_hints(window.gtk_window(), nullptr, hints ? &geometry : nullptr,
@@ -148,7 +162,7 @@ void toggle_maximize(Window& window)
 
 void center(Window& window)
 {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gtk_window()));
+    GdkDisplay* display = display_of(window);
     GdkWindow* shown = surface(window);
     GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(display, shown)
                                 : gdk_display_get_primary_monitor(display);

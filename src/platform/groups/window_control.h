@@ -26,7 +26,9 @@ void set_always_on_top(Window& window, bool on);
 // "dark" when the GTK settings prefer a dark theme or name one, else "light".
 std::string current_theme();
 
+// Sizes and places as a page asks, held to what the display and the engine can take.
 void resize(Window& window, LogicalPair size);
+void move(Window& window, LogicalPair position);
 // Sets or clears (nullopt) the smallest or the largest size; the other limit is kept.
 void set_size_limit(Window& window, bool maximum, std::optional<LogicalPair> size);
 void toggle_maximize(Window& window);

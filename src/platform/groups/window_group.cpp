@@ -1,8 +1,6 @@
 // The window group: a page reads and changes the native windows, its own by default.
 // Sizes and positions go to pages in physical pixels (logical × scale factor).
 
-#include <cmath>
-
 #include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
@@ -85,8 +83,7 @@ Answer set_position(Window& window, const Invocation& call)
         return std::unexpected(position.error());
     if (!*position)
         return std::unexpected(invalid_args(call.command, "value", "a position is required"));
-    gtk_window_move(window.gtk_window(), static_cast<int>(std::lround((*position)->first)),
-                    static_cast<int>(std::lround((*position)->second)));
+    move(window, **position);
     return nullptr;
 }
 

@@ -1,9 +1,9 @@
 #include "platform/web/window_builder.h"
 
-#include <cmath>
-
 #include "platform/runtime/application.h"
 #include "platform/web/asset_server.h"
+#include "platform/web/web_process_recovery.h"
+#include "platform/web/window_bounds.h"
 #include "platform/bridge/bridge.h"
 #include "platform/downloads/download_notice.h"
 #include "platform/downloads/engine_downloads.h"
@@ -13,9 +13,16 @@
 namespace platform {
 namespace {
 
-void add_script(WebKitUserContentManager* manager, std::string_view text)
+// All of a window's scripts as one, in their order: each needs the ones before it, and as one
+// they reach a web process that replaces an ended one together (as separate scripts, a page
+// loaded again after a crash was seen with the bridge but without the scripts after it).
+void add_scripts(WebKitUserContentManager* manager, const std::vector<std::string_view>& texts)
 {
-    const std::string source(text);
+    std::string source;
+    for (const auto text : texts) {
+        source += text;
+        source += "\n;\n";
+    }
     // Document start, every frame: the page's own scripts run after ours in each document.
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -86,26 +93,28 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
 
     // The bridge first, then the global page scripts, then the window's own.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    for (const auto& script : application_.leading_scripts())
-        add_script(manager.get(), script);
-    add_script(manager.get(), bridge_script_for(application_));
+    const std::string bridge = bridge_script_for(application_);
+    std::vector<std::string_view> texts(application_.leading_scripts().begin(), application_.leading_scripts().end());
+    texts.push_back(bridge);
     // With the switch on, pages can no longer extend the base object prototype.
     if (application_.config().security.freeze_prototype)
-        add_script(manager.get(), "Object.freeze(Object.prototype);");
+        texts.push_back("Object.freeze(Object.prototype);");
     if (const auto& globals = application_.context().global_page_scripts)
-        for (const auto script : *globals)
-            add_script(manager.get(), script);
+        texts.insert(texts.end(), globals->begin(), globals->end());
     for (const auto& script : scripts_)
-        add_script(manager.get(), script.text);
+        texts.push_back(script.text);
+    add_scripts(manager.get(), texts);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", application_.web_context(),
                                               "user-content-manager", manager.get(), nullptr));
     register_message_carrier(application_, view);
     download_what_cannot_be_shown(view);
+    recover_from_web_process_ends(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(gtk_window, title_.c_str());
-    gtk_window_set_default_size(gtk_window, static_cast<int>(std::lround(width_)), static_cast<int>(std::lround(height_)));
+    const auto size = clamp_window_size(gtk_widget_get_display(GTK_WIDGET(gtk_window)), width_, height_);
+    gtk_window_set_default_size(gtk_window, size.width, size.height);
     gtk_window_set_resizable(gtk_window, resizable_);
     // The page above, the download notices under it: outside the page, where no page can
     // cover or imitate them.
