@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "access/table_literals.h"
 #include "platform/bridge/bridge.h"
@@ -103,6 +106,30 @@ TEST_F(HostileCalls, EveryAdmittedCommandAnswersOddArgumentsAndTheProgramStaysUp
         // The deep body is refused as a text that does not parse, before any command sees it.
         EXPECT_EQ(answers["deep"], "recursion limit exceeded at line 1 column 129") << command;
     }
+    EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
+}
+
+// With few file descriptors left, a new window cannot start its web process: the call fails,
+// the program stays.
+TEST_F(HostileCalls, WindowsAskedForUnderAnOpenFileLimitFailTheirCallAlone)
+{
+    ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    std::size_t open_now = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++open_now;
+    rlimit tight = before;
+    tight.rlim_cur = open_now + 4;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto answers = json::array();
+    for (const char* label : {"a", "b", "c"})
+        answers.push_back(run(settle("__HOST__.core.invoke('plugin:window|create', {options: {label: '" + std::string(label)
+                                     + "', url: location.href}})")));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(answers, json::array({{{"err", "window `a` cannot be created: Too many open files"}},
+                                    {{"err", "window `b` cannot be created: Too many open files"}},
+                                    {{"err", "window `c` cannot be created: Too many open files"}}}));
     EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
 }
 

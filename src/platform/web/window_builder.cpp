@@ -1,7 +1,10 @@
 #include "platform/web/window_builder.h"
 
+#include <cerrno>
+
 #include "platform/runtime/application.h"
 #include "platform/web/asset_server.h"
+#include "platform/web/descriptor_room.h"
 #include "platform/web/web_process_recovery.h"
 #include "platform/web/window_bounds.h"
 #include "platform/bridge/bridge.h"
@@ -90,6 +93,8 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         return std::unexpected(util::format("window label `{}` is not valid", label_));
     if (application_.window(label_))
         return std::unexpected(util::format("a window with label `{}` already exists", label_));
+    if (!has_descriptor_room(kDescriptorsForAWindow))
+        return std::unexpected(util::format("window `{}` cannot be created: {}", label_, g_strerror(EMFILE)));
 
     // The bridge first, then the global page scripts, then the window's own.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
