@@ -21,6 +21,7 @@
 #include "context/app_context.h"
 #include "platform/web/window.h"
 #include "platform/web/window_builder.h"
+#include "support/folder_contents.h"
 #include "support/body_server.h"
 #include "support/page_site.h"
 
@@ -33,14 +34,6 @@ using namespace std::chrono_literals;
 std::size_t open_descriptors()
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-}
-
-std::set<std::string> names_in(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 // Requests held until released: released whatever way the test ends, so that the site's

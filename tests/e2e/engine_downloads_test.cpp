@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/folder_contents.h"
 #include "support/page_site.h"
 
 namespace {
@@ -43,12 +44,6 @@ HttpResponse attachment(std::string content_type, std::string disposition, std::
         response.headers.emplace_back("Content-Disposition", std::move(disposition));
     response.body = std::move(body);
     return response;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Every widget at or under `widget`, internal children included.

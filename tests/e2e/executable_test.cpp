@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "support/folder_contents.h"
 #include "support/app_harness.h"
 #include "support/http_fixture.h"
 
@@ -78,14 +79,6 @@ std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds deadline)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return std::nullopt;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 long window_pid(Display* display, ::Window window)

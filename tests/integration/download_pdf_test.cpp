@@ -19,6 +19,7 @@
 
 #include "app/download_pdf.h"
 #include "app/downloaded_files.h"
+#include "support/folder_contents.h"
 #include "support/body_server.h"
 #include "support/http_fixture.h"
 #include "support/process_status.h"
@@ -29,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::HttpFixture;
+using test_support::names_in;
+using test_support::read_file;
 using test_support::HttpRequest;
 using test_support::HttpResponse;
 using Outcome = std::expected<std::string, std::string>;
@@ -36,20 +39,6 @@ using Outcome = std::expected<std::string, std::string>;
 constexpr auto kDeadline = std::chrono::seconds(60);
 constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::set<std::string> names_in(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Every byte value, so that any decoding or text handling of the body shows.
 std::string binary_body(std::size_t size, unsigned seed = 0)

@@ -16,6 +16,7 @@
 
 #include "platform/system/free_name.h"
 #include "platform/system/unnamed_file.h"
+#include "support/folder_contents.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -23,20 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::NameSeries;
 using platform::UnnamedFile;
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-std::set<std::string> names_in(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using test_support::names_in;
+using test_support::read_file;
 
 std::span<const std::byte> bytes_of(std::string_view text)
 {
