@@ -107,13 +107,23 @@ void make_desktop(const fs::path& folder)
 
 void point_environment_at(const fs::path& folder)
 {
+    // Texts are appended, not built as literal + string: GCC 12 at -O3 warns falsely of overlap there.
+    const auto machine_view = [&folder](int index) {
+        std::string name = "machine-";
+        name += std::to_string(index);
+        return folder / name;
+    };
     std::string data_folders = (folder / "own").string();
-    for (int index = 0; fs::is_directory(folder / ("machine-" + std::to_string(index))); ++index)
-        data_folders += ":" + (folder / ("machine-" + std::to_string(index))).string();
+    for (int index = 0; fs::is_directory(machine_view(index)); ++index) {
+        data_folders += ':';
+        data_folders += machine_view(index).string();
+    }
     ::setenv("XDG_DATA_DIRS", data_folders.c_str(), 1);
     // GIO asks the session bus about each launch; with none named and a display present it
     // would start one, which then outlives the test.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (folder / "no-session-bus").string()).c_str(), 1);
+    std::string bus = "unix:path=";
+    bus += (folder / "no-session-bus").string();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
     ::setenv(kDesktopVariable, folder.c_str(), 1);
 }
 
