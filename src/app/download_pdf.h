@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/system/folders.h"
+
 namespace app {
 
 using DownloadDone = std::function<void(std::expected<std::string, std::string>)>;
@@ -19,6 +21,6 @@ using DownloadDone = std::function<void(std::expected<std::string, std::string>)
 void download_pdf(std::string url, DownloadDone done);
 
 // "无法找到下载目录": the Downloads folder is not set at all.
-inline constexpr const char* kNoDownloadsFolderText = "无法找到下载目录";
+inline constexpr const char* kNoDownloadsFolderText = platform::kNoDownloadsFolderText;
 
 }  // namespace app

@@ -28,7 +28,6 @@ struct EngineDownloads::Running {
 
 namespace {
 
-constexpr const char* kNoDownloadsFolder = "无法找到下载目录";
 constexpr const char* kCutOffText = "连接中断：只收到 {} 字节，应有 {} 字节";
 
 std::string address_of(WebKitDownload* download)
@@ -152,7 +151,7 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
 
     const auto folder = downloads_folder();
     if (!folder) {
-        running->failure = kNoDownloadsFolder;
+        running->failure = kNoDownloadsFolderText;
         webkit_download_cancel(download);
         return;
     }

@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// What a download answers when the Downloads folder is not set at all.
+inline constexpr const char* kNoDownloadsFolderText = "无法找到下载目录";
+
 // The XDG download directory, read afresh on every call from
 // $XDG_CONFIG_HOME/user-dirs.dirs (or $HOME/.config/user-dirs.dirs); when none is set,
 // $HOME/Downloads, the folder's usual default. Empty when neither is a setting (no
