@@ -35,7 +35,7 @@ resources: deps
 	bash tools/check-resources.sh
 
 bench: build
-	bash bench/run.sh $(BUILD)
+	JOBS=$(JOBS) bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-release

@@ -18,17 +18,8 @@ namespace {
 
 void prepare_root(const std::filesystem::path& root)
 {
-    for (const char* folder : {"home/Downloads", "data", "cache", "config", "runtime"})
-        std::filesystem::create_directories(root / folder);
-    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-    std::ofstream(root / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
+    for (const auto& [name, value] : user_folder_environment(root))
+        setenv(name.c_str(), value.c_str(), 1);
     g_reload_user_special_dirs_cache();
 }
 
@@ -92,6 +83,23 @@ constexpr const char* kConsoleCapture = R"JS(
 )JS";
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> user_folder_environment(const std::filesystem::path& root)
+{
+    for (const char* folder : {"home/Downloads", "data", "cache", "config", "runtime"})
+        std::filesystem::create_directories(root / folder);
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    std::ofstream(root / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+    return {
+        {"HOME", (root / "home").string()},
+        {"XDG_DATA_HOME", (root / "data").string()},
+        {"XDG_CACHE_HOME", (root / "cache").string()},
+        {"XDG_CONFIG_HOME", (root / "config").string()},
+        {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+        {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+        {"NO_AT_BRIDGE", "1"},
+    };
+}
 
 std::unique_ptr<context::Assets> start_page_pointed_at(std::unique_ptr<context::Assets> real, std::string address)
 {

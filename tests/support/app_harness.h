@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,11 @@ private:
     std::filesystem::path root_;
     RecordingHandler handler_{root_ / "opened"};
 };
+
+// HOME and the XDG folders under `root`, made here with the Downloads folder configured, and
+// the window drawn without compositing or an accessibility bus: the variables, as name and
+// value, that give a program started under test the same start every time.
+std::vector<std::pair<std::string, std::string>> user_folder_environment(const std::filesystem::path& root);
 
 // The packaged start page, sent on to `address` instead of the service's site.
 std::unique_ptr<context::Assets> start_page_pointed_at(std::unique_ptr<context::Assets> real, std::string address);

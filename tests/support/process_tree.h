@@ -1,0 +1,24 @@
+#pragma once
+// The processes below a given one, read from /proc: what a test started and what those
+// started in turn.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace test_support {
+
+struct ProcessEntry {
+    pid_t pid = 0;
+    pid_t parent = 0;
+    char state = '?';  // 'Z': ended, waiting to be collected
+    std::string name;  // as the kernel keeps it: at most 15 characters
+};
+
+// Every process below `root`: its children, theirs, and so on. One for which `leave_out`
+// says true is passed over together with everything below it.
+std::vector<ProcessEntry> processes_below(pid_t root, const std::function<bool(const ProcessEntry&)>& leave_out = {});
+
+}  // namespace test_support
