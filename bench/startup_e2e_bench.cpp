@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <expected>
 #include <filesystem>
@@ -53,7 +54,7 @@ constexpr const char* kMiniBrowser = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/M
 constexpr int kRuns = 9;
 constexpr auto kRunDeadline = 30s;
 constexpr auto kSettle = 1s;        // after the first paint, before memory is read
-constexpr auto kEndGrace = 5s;      // to end by itself once asked, then once more once killed
+constexpr auto kEndGrace = 5s;      // for a run's processes to end once asked, and again once killed
 constexpr double kGoal = 1.10;
 
 // A page of the kind the site serves: one practice question. The load beacon goes from the
@@ -317,9 +318,19 @@ public:
 
     bool has_ended()
     {
-        if (!ended_ && pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == pid_)
+        if (!ended_ && pid_ > 0 && ::waitpid(pid_, &status_, WNOHANG) == pid_)
             ended_ = true;
         return ended_ || pid_ <= 0;
+    }
+
+    // "exit code 1", "signal 11": how the program ended, once it has.
+    std::string how_it_ended() const
+    {
+        if (pid_ <= 0)
+            return "could not be started";
+        std::string how = WIFEXITED(status_) ? "exit code " : "signal ";
+        how += std::to_string(WIFEXITED(status_) ? WEXITSTATUS(status_) : WTERMSIG(status_));
+        return how;
     }
 
 private:
@@ -370,6 +381,7 @@ private:
     pid_t pid_ = -1;
     Nanoseconds started_ = 0;
     bool ended_ = false;
+    int status_ = 0;
 };
 
 struct PageTimes {
@@ -385,8 +397,12 @@ std::expected<PageTimes, std::string> wait_for_page(BeaconSite& site, StartedPro
         const Nanoseconds now = monotonic_now();
         if (now >= deadline)
             return std::unexpected(loaded ? "no first paint within 30 s" : "page not loaded within 30 s");
-        if (program.has_ended())
-            return std::unexpected("the program ended before the page was shown");
+        if (program.has_ended()) {
+            std::string reason = "the program ended (";
+            reason += program.how_it_ended();
+            reason += ") before the page was shown";
+            return std::unexpected(reason);
+        }
         // A short wait at a time, so that a program that ended early is noticed.
         const auto beacon = site.next(std::min(deadline, now + in_nanoseconds(100ms)));
         if (beacon && beacon->path == "/loaded" && !loaded)
@@ -423,8 +439,8 @@ struct ProcessMemory {
 };
 
 // Each process of the program's tree: the program and everything below it, which for
-// WebKitGTK is its network process and its web processes (and the sandbox's bwrap and
-// xdg-dbus-proxy around them, where the engine uses one). By name, so runs line up.
+// WebKitGTK is its network process and its web processes (with whatever the engine starts
+// them through, such as a sandbox). By name, so runs line up.
 std::vector<ProcessMemory> tree_memory(pid_t root)
 {
     std::vector<pid_t> tree{root};
@@ -514,7 +530,8 @@ bool print_comparison(const char* what, const char* unit, int digits, const std:
 {
     const auto mine = median(ours), reference = median(theirs);
     if (!mine || !reference) {
-        std::printf("%s: no median, no run of %s succeeded\n", what, mine ? "MiniBrowser" : "quorlinth");
+        std::printf("%s: no median, no run of %s succeeded\n", what,
+                    mine ? "MiniBrowser" : reference ? "quorlinth" : "either program");
         return false;
     }
     std::printf("%s: quorlinth %.*f %s, MiniBrowser %.*f %s, ratio %.2fx (goal <= %.2fx)\n", what, digits, *mine,
@@ -567,6 +584,10 @@ int main(int argc, char** argv)
     if (::access(kMiniBrowser, X_OK) != 0) {
         std::fprintf(stderr, "startup_e2e_bench: no %s to compare with (package libwebkit2gtk-4.1-0)\n",
                      kMiniBrowser);
+        return 2;
+    }
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "startup_e2e_bench: no display to open windows on; run it under xvfb-run\n");
         return 2;
     }
     // Orphans of the runs (a web process whose program has ended) come here to be collected.
