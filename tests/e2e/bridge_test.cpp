@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/web/window_builder.h"
@@ -89,9 +90,12 @@ TEST_F(Bridge, FallsBackToMessagesWhereThePageForbidsTheRequest)
 
 TEST_F(Bridge, TreatsTheStartPageAsLocal)
 {
-    // The site takes its time, so the start page stays the window's document meanwhile.
-    site.route("/later", [](const HttpRequest&) {
-        std::this_thread::sleep_for(std::chrono::seconds(4));
+    // The site answers only once the test is over, so the start page stays the window's
+    // document meanwhile, however slow the machine. A test that stops early abandons the
+    // promise, which lets the site answer too.
+    std::promise<void> finished;
+    site.route("/later", [over = finished.get_future().share()](const HttpRequest&) {
+        over.wait_for(std::chrono::seconds(30));
         return HttpResponse::html("<!DOCTYPE html><p>later</p>");
     });
     harness.emplace(AppHarness::Options{.service_address = site.url("/later")});
@@ -102,6 +106,7 @@ TEST_F(Bridge, TreatsTheStartPageAsLocal)
     ASSERT_TRUE(answer.has_value()) << answer.error();
     EXPECT_EQ(*answer, json({{"err", "Command Download_pdf not found"}}));
     EXPECT_EQ(harness->current_url(*window), "app://localhost/index.html");
+    finished.set_value();
 }
 
 TEST_F(Bridge, AdmitsOwnCommandsOnlyInTheMainWindow)

@@ -63,7 +63,10 @@
     return args instanceof OriginalArrayBuffer || isView(args);
   }
 
-  function sendByRequest(cmd, args, callbackId, errorId, headers) {
+  // The answer settles the call from inside the engine's own callbacks, with no promise of
+  // ours in between: calls come in bursts, and every extra step is paid for each of them.
+  // `unsent` hears of a request that could not be sent at all; `settle` of everything after.
+  function sendByRequest(cmd, args, callbackId, errorId, headers, settle, unsent) {
     var bytes = isBytes(args);
     var requestHeaders = { __proto__: null };
     var names = keysOf(headers);
@@ -79,12 +82,19 @@
       body: bytes ? args : stringify(args === undefined ? {} : args),
       headers: requestHeaders
     });
-    return then(sent, function (response) {
+    then(sent, function (response) {
       var json = startsWith(headerOf(responseHeaders(response), "Content-Type") || "", "application/json");
-      return then(responseText(response), function (text) {
-        return { __proto__: null, ok: responseOk(response), value: json ? parse(text) : text };
-      });
-    });
+      then(responseText(response), function (text) {
+        var value;
+        try {
+          value = json ? parse(text) : text;
+        } catch (error) {
+          settle(false, error);
+          return;
+        }
+        settle(responseOk(response), value);
+      }, function (reason) { settle(false, reason); });
+    }, unsent);
   }
 
   function jsonText(value) {
@@ -96,7 +106,7 @@
   // function of the page's.
   function sendByMessage(cmd, args, callbackId, errorId, headers, settle, reason) {
     if (typeof post !== "function") {
-      settle({ __proto__: null, ok: false, value: reason });
+      settle(false, reason);
       return;
     }
     var bytes = isBytes(args);
@@ -112,25 +122,28 @@
       var answer = parse(reply);
       // A message the window could not read is reported here, and the call ends there.
       if (hasOwn(answer, "log")) logError(answer.log);
-      else settle(answer);
+      else settle(answer.ok, answer.value);
     });
   }
 
   function invoke(cmd, args, options) {
     return new OriginalPromise(function (resolve, reject) {
-      var callbackId = transformCallback(resolve, true);
-      var errorId = transformCallback(reject, true);
+      // The call's two handlers, under the ids the window is told; both go once it settles.
+      var callbackId = nextId++;
+      var errorId = nextId++;
+      mapSet(callbacks, callbackId, resolve);
+      mapSet(callbacks, errorId, reject);
       var headers = (options && options.headers) || {};
-      function settle(answer) {
+      function settle(ok, value) {
         mapDelete(callbacks, callbackId);
         mapDelete(callbacks, errorId);
-        (answer.ok ? resolve : reject)(answer.value);
+        (ok ? resolve : reject)(value);
       }
       if (useMessages) {
         sendByMessage(cmd, args, callbackId, errorId, headers, settle);
         return;
       }
-      then(sendByRequest(cmd, args, callbackId, errorId, headers), settle, function (reason) {
+      sendByRequest(cmd, args, callbackId, errorId, headers, settle, function (reason) {
         // The request could not be sent (a page policy may forbid it): messages from now on.
         // Should it have reached the window after all, the window answers the message with
         // that call's own answer instead of carrying it out again.
