@@ -46,11 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
-        g_signal_connect(window().web_view(), "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer ended) {
-                             ++*static_cast<int*>(ended);
-                         }),
-                         &ends_);
+        count_web_process_ends(ends_);
     }
 
     // Kills every page process of ours with SIGKILL and waits until the window has seen its end.

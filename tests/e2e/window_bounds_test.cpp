@@ -14,11 +14,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
-        g_signal_connect(window().web_view(), "web-process-terminated",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer ended) {
-                             ++*static_cast<int*>(ended);
-                         }),
-                         &web_process_ends_);
+        count_web_process_ends(web_process_ends_);
     }
 
     json call(const std::string& command, const json& args)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "util/format.h"
+#include "support/send_all.h"
 
 namespace test_support {
 namespace {
@@ -80,19 +81,6 @@ std::uint16_t bound_port(int fd)
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
     return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
                                              : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
-}
-
-bool send_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 // Reads one request: the head up to the blank line, then a body of Content-Length bytes.

@@ -9,6 +9,15 @@ std::string settle(const std::string& call)
     return "try { return {ok: await " + call + "}; } catch (e) { return {err: String(e)}; }";
 }
 
+void PageSite::count_web_process_ends(int& ended)
+{
+    g_signal_connect(window().web_view(), "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer count) {
+                         ++*static_cast<int*>(count);
+                     }),
+                     &ended);
+}
+
 bool PageSite::open(const std::string& path, std::string html)
 {
     return open(path, HttpResponse::html(std::move(html)));

@@ -40,6 +40,9 @@ protected:
     std::vector<std::string> wait_for_opened(std::size_t count);
     // Console lines of every frame whose text is exactly `text`.
     std::size_t console_count(const std::string& text) const;
+    // From now on, each end of the main window's web process adds one to `ended`, which must
+    // outlive the window.
+    void count_web_process_ends(int& ended);
 
     UserFolders folders;
     HttpFixture site{own_loopback_address(), 80};

@@ -26,28 +26,17 @@
 #include <unistd.h>
 
 #include "support/body_server.h"
+#include "support/send_all.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::generated_byte;
 using test_support::kGeneratedPeriod;
+using test_support::send_all;
 
 fs::path folder;
 std::vector<char> pattern;  // two periods: any offset has a whole block after it
-
-bool send_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
-            continue;
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 bool send_head(int fd, int status, std::uint64_t length)
 {
