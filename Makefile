@@ -38,4 +38,4 @@ bench: build
 	JOBS=$(JOBS) bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-release
+	rm -rf $(BUILD) $(BUILD)-startup build-sanitize build-release
