@@ -99,6 +99,16 @@ protected:
     // `headroom` more address space than the process has now; 0 when every byte landed.
     int download_under_address_limit(std::uint64_t body, std::uint64_t headroom)
     {
+        const int result = saved_under_address_limit(body, headroom);
+        // The caller ends this process with std::exit, which skips the fixture's clean-up:
+        // the folder goes here, or every run would leave the whole body behind.
+        std::error_code ignored;
+        fs::remove_all(root_.path(), ignored);
+        return result;
+    }
+
+    int saved_under_address_limit(std::uint64_t body, std::uint64_t headroom)
+    {
         test_support::BodyServer server(root_.path());
         rlimit limit{};
         limit.rlim_cur = static_cast<rlim_t>(test_support::status_kib("VmSize")) * 1024 + headroom;
