@@ -4,7 +4,7 @@
 
 #include <fstream>
 #include <future>
-#include <thread>
+#include <memory>
 
 #include "platform/web/window_builder.h"
 #include "support/page_site.h"
@@ -47,16 +47,30 @@ TEST_F(Bridge, AnswersAnAdmittedPageOfTheSite)
 
 TEST_F(Bridge, AnswersCallsInTheOrderTheyFinish)
 {
-    site.route("/slow.pdf", [](const HttpRequest&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // The slow document is sent only once the page has had the fast one's answer, however
+    // slow the machine; a test that stops early abandons the promise, which lets it go too.
+    auto fast_answered = std::make_shared<std::promise<void>>();
+    site.route("/slow.pdf", [answered = fast_answered->get_future().share()](const HttpRequest&) {
+        answered.wait_for(std::chrono::seconds(30));
         return HttpResponse::pdf("%PDF-slow");
+    });
+    site.route("/fast-answered", [promise = std::weak_ptr(fast_answered)](const HttpRequest&) {
+        if (const auto held = promise.lock()) {
+            try {
+                held->set_value();
+            } catch (const std::future_error&) {
+                // told twice
+            }
+        }
+        return HttpResponse::text(200, "ok");
     });
     site.serve("/fast.pdf", HttpResponse::pdf("%PDF-fast"));
     open_page("/", HttpResponse::html("<!DOCTYPE html><p>site</p>"));
     const auto order = run_page(R"(
         const done = [];
         const slow = __HOST__.core.invoke('download_pdf', {url: location.origin + '/slow.pdf'}).then(p => done.push(p));
-        const fast = __HOST__.core.invoke('download_pdf', {url: location.origin + '/fast.pdf'}).then(p => done.push(p));
+        const fast = __HOST__.core.invoke('download_pdf', {url: location.origin + '/fast.pdf'})
+            .then(p => { done.push(p); fetch('/fast-answered'); });
         await Promise.all([slow, fast]);
         return done;)");
     ASSERT_TRUE(order.has_value()) << order.error();

@@ -65,8 +65,10 @@
 
   // The answer settles the call from inside the engine's own callbacks, with no promise of
   // ours in between: calls come in bursts, and every extra step is paid for each of them.
-  // `unsent` hears of a request that could not be sent at all; `settle` of everything after.
-  function sendByRequest(cmd, args, callbackId, errorId, headers, settle, unsent) {
+  // `undelivered` hears of a request whose answer never arrived whole: it could not be sent at
+  // all, or the engine dropped it on the way (it stops a document's loads as the document starts
+  // to navigate away), possibly after the window had carried it out.
+  function sendByRequest(cmd, args, callbackId, errorId, headers, settle, undelivered) {
     var bytes = isBytes(args);
     var requestHeaders = { __proto__: null };
     var names = keysOf(headers);
@@ -93,8 +95,8 @@
           return;
         }
         settle(responseOk(response), value);
-      }, function (reason) { settle(false, reason); });
-    }, unsent);
+      }, undelivered);
+    }, undelivered);
   }
 
   function jsonText(value) {
@@ -144,9 +146,9 @@
         return;
       }
       sendByRequest(cmd, args, callbackId, errorId, headers, settle, function (reason) {
-        // The request could not be sent (a page policy may forbid it): messages from now on.
-        // Should it have reached the window after all, the window answers the message with
-        // that call's own answer instead of carrying it out again.
+        // The request could not be sent (a page policy may forbid it) or its answer was lost:
+        // messages from now on. Should it have reached the window after all, the window answers
+        // the message with that call's own answer instead of carrying it out again.
         useMessages = true;
         sendByMessage(cmd, args, callbackId, errorId, headers, settle, reason);
       });
