@@ -8,7 +8,6 @@
 // engine's side of each request) and the program's main thread (the bridge). Whichever of the
 // two is busy all the time bounds the calls in flight.
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -18,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "harness/statistics.h"
 #include "support/app_harness.h"
 #include "support/http_fixture.h"
 #include "support/process_tree.h"
@@ -95,12 +95,6 @@ struct Sample {
     double own_us_per_call = 0;  // the program's main thread
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main()
@@ -147,7 +141,7 @@ int main()
         std::vector<double> values;
         for (const auto& sample : samples[depth][kind])
             values.push_back(sample.*field);
-        return median(values);
+        return *bench::median(values);  // every kind has a sample a round
     };
     std::printf("Medians of %d rounds of %d calls each.\n", kRounds, kCallsPerMeasurement);
     std::printf("calls in flight | bare fetch ms/call | invoke ms/call (x of bare's rate, goal >= 0.90) | "
