@@ -26,6 +26,18 @@ T scalar(const nlohmann::json& value)
     return *value.get_ptr<const T*>();
 }
 
+// The required member `key`, when it holds a JSON value of type T.
+template<typename T>
+std::expected<T, std::string> required_of_type(const Invocation& call, std::string_view key, std::string_view wanted)
+{
+    const auto value = required_arg(call, key);
+    if (!value)
+        return std::unexpected(value.error());
+    if (const auto* held = (*value)->get_ptr<const T*>())
+        return *held;
+    return std::unexpected(wrong_type(call.command, key, **value, wanted));
+}
+
 }  // namespace
 
 std::string describe_json_value(const nlohmann::json& value)
@@ -98,12 +110,7 @@ std::expected<const nlohmann::json*, std::string> required_arg(const Invocation&
 
 std::expected<std::string, std::string> text_arg(const Invocation& call, std::string_view key)
 {
-    const auto value = required_arg(call, key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (const auto* text = (*value)->get_ptr<const std::string*>())
-        return *text;
-    return std::unexpected(wrong_type(call.command, key, **value, "a string"));
+    return required_of_type<std::string>(call, key, "a string");
 }
 
 std::expected<std::optional<std::string>, std::string> optional_text_arg(const Invocation& call, std::string_view key)
@@ -120,12 +127,7 @@ std::expected<std::optional<std::string>, std::string> optional_text_arg(const I
 
 std::expected<bool, std::string> bool_arg(const Invocation& call, std::string_view key)
 {
-    const auto value = required_arg(call, key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (const auto* flag = (*value)->get_ptr<const bool*>())
-        return *flag;
-    return std::unexpected(wrong_type(call.command, key, **value, "a boolean"));
+    return required_of_type<bool>(call, key, "a boolean");
 }
 
 std::expected<double, std::string> number_arg(const Invocation& call, std::string_view key)
