@@ -1,5 +1,6 @@
 #include "platform/system/unnamed_file.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,10 @@
 #include <set>
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/random_bytes.h"
 #include "util/format.h"
 
 namespace platform {
@@ -63,22 +64,15 @@ void HiddenNames::remove_all_at_exit()
     names.paths_.clear();
 }
 
-std::string random_hex(std::size_t bytes)
+// A name part nobody can guess: 8 random bytes in hexadecimal.
+std::expected<std::string, std::string> random_name_part()
 {
-    std::uint8_t random[16] = {};
-    if (bytes > sizeof random)
-        bytes = sizeof random;
-    std::size_t got = 0;
-    while (got < bytes) {
-        const ssize_t n = ::getrandom(random + got, bytes - got, 0);
-        if (n < 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-    }
+    std::array<std::uint8_t, 8> random{};
+    if (auto filled = fill_random(random); !filled)
+        return std::unexpected(std::move(filled.error()));
     std::string hex;
-    for (std::size_t i = 0; i < bytes; ++i)
-        hex += util::hex_byte_upper(random[i]);
+    for (const auto byte : random)
+        hex += util::hex_byte_upper(byte);
     return hex;
 }
 
@@ -158,12 +152,7 @@ std::expected<UnnamedFile, std::string> UnnamedFile::create_in(const std::string
             return create_hidden_in(folder);
         return std::unexpected(os_error_text(errno));
     }
-    UnnamedFile file(UniqueFd(fd), {});
-    auto identity = identity_of(fd);
-    if (!identity)
-        return std::unexpected(std::move(identity.error()));
-    file.identity_ = *identity;
-    return file;
+    return with_identity(UnnamedFile(UniqueFd(fd), {}));
 }
 
 std::expected<UnnamedFile, std::string> UnnamedFile::create_hidden_in(const std::string& folder)
@@ -174,27 +163,30 @@ std::expected<UnnamedFile, std::string> UnnamedFile::create_hidden_in(const std:
     if (!prefix.ends_with('/'))
         prefix += '/';
     for (;;) {
-        std::string path = prefix + ".partial-" + random_hex(8);
+        const auto name = random_name_part();
+        if (!name)
+            return std::unexpected(name.error());
+        std::string path = prefix + ".partial-" + *name;
         // Recorded before it exists, so that no exit can come between and leave it behind.
         hidden_names().add(path);
-        int fd;
-        do
-            fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, kFileMode);
-        while (fd < 0 && errno == EINTR);
-        if (fd < 0) {
-            const int error = errno;
+        auto created = create_new_file(path);
+        if (!created) {
             hidden_names().forget(path);
-            if (error == EEXIST)
+            if (created.error().already_present)
                 continue;
-            return std::unexpected(os_error_text(error));
+            return std::unexpected(std::move(created.error().text));
         }
-        UnnamedFile file(UniqueFd(fd), std::move(path));
-        auto identity = identity_of(fd);
-        if (!identity)
-            return std::unexpected(std::move(identity.error()));
-        file.identity_ = *identity;
-        return file;
+        return with_identity(UnnamedFile(std::move(*created), std::move(path)));
     }
+}
+
+std::expected<UnnamedFile, std::string> UnnamedFile::with_identity(UnnamedFile file)
+{
+    auto identity = identity_of(file.fd());
+    if (!identity)
+        return std::unexpected(std::move(identity.error()));
+    file.identity_ = *identity;
+    return file;
 }
 
 std::expected<void, CreateError> UnnamedFile::link_as(const std::string& path)

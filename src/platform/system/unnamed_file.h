@@ -65,6 +65,8 @@ public:
 
 private:
     UnnamedFile(UniqueFd file, std::string hidden_path);
+    // The file, once it knows which file it is.
+    static std::expected<UnnamedFile, std::string> with_identity(UnnamedFile file);
     void drop_hidden_name() noexcept;
 
     UniqueFd file_;
