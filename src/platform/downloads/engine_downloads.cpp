@@ -2,8 +2,6 @@
 
 #include <optional>
 
-#include <sys/stat.h>
-
 #include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
 #include "platform/runtime/application.h"
@@ -58,16 +56,6 @@ std::optional<std::string> cut_off(WebKitDownload* download)
             coding && g_ascii_strcasecmp(coding, "identity") != 0)
             return std::nullopt;
     return util::format(kCutOffText, received, announced);
-}
-
-// The file a name we have just given stands for, read at once: the engine wrote a file of
-// its own under our hidden name, so the one made at the start is not it.
-FileIdentity identity_at(const std::string& path)
-{
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0)
-        return {};
-    return FileIdentity{status.st_dev, status.st_ino};
 }
 
 }  // namespace
@@ -218,8 +206,10 @@ void EngineDownloads::finished(WebKitDownload* download)
     // Paths are bytes here; the notice and the pages that may ask to open it speak text.
     const std::string text = util::utf8_lossy(*placed);
     running->notice->succeeded(text, *placed);
+    // The file the name stands for, read at once: the engine wrote a file of its own under
+    // our hidden name, so the one made at the start is not it.
     if (saved_)
-        saved_(text, identity_at(*placed));
+        saved_(text, entry_at(*placed).value_or(EntryAtPath{}).identity);
 }
 
 void download_what_cannot_be_shown(WebKitWebView* view)
