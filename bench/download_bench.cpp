@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/download_pdf.h"
+#include "harness/statistics.h"
 #include "support/body_server.h"
 #include "support/process_status.h"
 #include "support/scoped_environment.h"
@@ -36,12 +37,6 @@ using Clock = std::chrono::steady_clock;
 using Outcome = std::expected<std::string, std::string>;
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
 
 double seconds_since(Clock::time_point start)
 {
@@ -172,7 +167,7 @@ bool measure(const Case& c, const test_support::BodyServer& server, const fs::pa
         curl_peak = std::max(curl_peak, curl.peak_kib);
     }
     const double mib = static_cast<double>(c.size * static_cast<std::uint64_t>(c.parallel)) / kMiB;
-    const double curl_median = median(curl_times), our_median = median(our_times);
+    const double curl_median = *bench::median(curl_times), our_median = *bench::median(our_times);
     std::printf("%-14s median of %2d   curl %7.0f MiB/s   download_pdf %7.0f MiB/s   %.2fx curl (goal >= %.2fx)\n",
                 c.name, c.rounds, mib / curl_median, mib / our_median, curl_median / our_median, c.goal);
     std::printf("%-14s peak resident memory: download_pdf +%.1f MiB above its baseline%s, each curl %.1f MiB\n", "",
