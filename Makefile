@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test sanitize release bench resources clean
+.PHONY: deps build run test sanitize release bench resources package check-package clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -34,8 +34,23 @@ release: deps
 resources: deps
 	bash tools/check-resources.sh
 
+# The Debian package, build-package/quorlinth_<version>_<arch>.deb: Debian's build flags with
+# every hardening option, installed under /usr, no tests (tools/make-deb.sh).
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps
+	cmake -S . -B build-package -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=None -DQUORLINTH_WERROR=ON \
+	  -DQUORLINTH_TESTS=OFF -DQUORLINTH_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
+	cmake --build build-package --target deb -j $(JOBS)
+
+# The package checked by Debian's tools, installed, started under Xvfb and purged again
+# (installs system-wide: root or sudo).
+check-package:
+	JOBS=$(JOBS) bash tools/check-package.sh
+
 bench: build
 	JOBS=$(JOBS) bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-startup build-sanitize build-release
+	rm -rf $(BUILD) $(BUILD)-startup build-sanitize build-release build-package
