@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 began=$(date +%s)
 
-bash tools/setup-deps.sh lintian python3-xlib
+# lintian checks the package; python3-xlib lets the run check find and close the window; ip
+# (iproute2) brings up the loopback of the network namespace the program runs in.
+bash tools/setup-deps.sh lintian python3-xlib iproute2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y "$@"; }
@@ -55,7 +57,8 @@ grep -E '^/usr/share/applications/.+\.desktop$' "$work/paths" | while read -r en
 done
 
 title=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["identity"]["productName"])' config/app.json)
-run=(xvfb-run -a -s "-screen 0 1280x1024x24" python3 tools/check_installed_run.py
+# Debian's own Python, the one python3-xlib is installed for.
+run=(xvfb-run -a -s "-screen 0 1280x1024x24" /usr/bin/python3 tools/check_installed_run.py
      --program quorlinth --title "$title" --module "$module")
 if [ "$(id -u)" -eq 0 ]; then
   # A network namespace with loopback only: the site's address cannot be reached.
@@ -69,6 +72,7 @@ installed=false
 [ "$(state "$package")" = not-installed ] || fail "$package is still known to dpkg after the purge"
 left=0
 while read -r path; do
+  [ "$path" != /. ] || continue  # dpkg lists the root folder as "/."
   [ -e "$path" ] || [ -L "$path" ] || continue
   # A folder that another package owns stays, as it should.
   if [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then

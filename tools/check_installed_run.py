@@ -47,12 +47,11 @@ def all_windows(window):
         yield from all_windows(child)
 
 
-def shown_window(screen, title: str, pid: int):
-    """The viewable top-level window of that process and title, if there is one yet."""
-    conn = screen.display
+def shown_window(conn, title: str, pid: int):
+    """The viewable window of that process and title, if there is one yet."""
     net_pid, net_name = conn.intern_atom("_NET_WM_PID"), conn.intern_atom("_NET_WM_NAME")
     utf8 = conn.intern_atom("UTF8_STRING")
-    for window in all_windows(screen.screen().root):
+    for window in all_windows(conn.screen().root):
         try:
             owner = window.get_full_property(net_pid, Xatom.CARDINAL)
             if owner is None or owner.value[0] != pid:

@@ -19,6 +19,7 @@ import os
 import re
 import subprocess
 import sys
+from datetime import datetime, timezone
 from pathlib import Path
 
 from gen_resources import ConfigError, write_if_changed
@@ -67,7 +68,7 @@ def control(template: str, name: str, product: str, maintainer: str, description
 
 
 def changelog(name: str, version: str, product: str, maintainer: str, when: int) -> str:
-    date = email.utils.formatdate(when, usegmt=False)
+    date = email.utils.format_datetime(datetime.fromtimestamp(when, timezone.utc))
     return (f"{name} ({version}) unstable; urgency=medium\n\n"
             f"  * {product} {version}, packaged from its own sources.\n\n"
             f" -- {maintainer}  {date}\n")
