@@ -16,7 +16,8 @@ began=$(date +%s)
 bash tools/setup-deps.sh lintian python3-xlib iproute2
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y "$@"; }
+# Waits for another apt-get or dpkg on the machine to finish rather than failing at once.
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -o DPkg::Lock::Timeout=300 "$@"; }
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 make package JOBS="${JOBS:-$(nproc)}"

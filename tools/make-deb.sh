@@ -4,6 +4,9 @@
 # changelog and copyright go beside them, dpkg-shlibdeps reads the run-time dependencies
 # from the installed binaries, dpkg-gencontrol writes the control file (version from the
 # changelog, installed size) and dpkg-deb packs it. No maintainer scripts.
+# Not CPack's DEB generator: it packs only what install rules place, so the changelog and
+# copyright that Debian asks for would have to become install rules of every
+# `cmake --install`; here they stay package-only, and the archive is written by dpkg-deb.
 # Usage: tools/make-deb.sh BUILD_DIR DEBIAN_TEXTS_DIR OUT_DIR
 # DEBIAN_TEXTS_DIR holds control, changelog and copyright as tools/gen_deb.py writes them.
 set -euo pipefail
