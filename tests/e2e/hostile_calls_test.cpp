@@ -167,8 +167,15 @@ TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
                 << label;
     }
     EXPECT_EQ(harness->application().windows().size(), 17u);
-    for (int i = 0; i < 16; ++i)
-        ASSERT_TRUE(harness->wait_for_url(*harness->window("w" + std::to_string(i)), site.url("/"))) << i;
+    // Sixteen web processes starting at once take their time on a busy machine.
+    ASSERT_TRUE(harness->wait_until(
+        [&] {
+            for (int i = 0; i < 16; ++i)
+                if (harness->current_url(*harness->window("w" + std::to_string(i))) != site.url("/"))
+                    return false;
+            return true;
+        },
+        std::chrono::minutes(2)));
     // One web process a window; the engine may hold one more of its own for a moment.
     const auto processes = web_processes_running();
     std::printf("web processes with 17 windows open: %zu\n", processes);
