@@ -10,11 +10,13 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "access/table_literals.h"
 #include "platform/bridge/bridge.h"
 #include "platform/groups/command_table.h"
 #include "support/page_site.h"
+#include "support/process_tree.h"
 
 namespace {
 
@@ -131,6 +133,78 @@ TEST_F(HostileCalls, WindowsAskedForUnderAnOpenFileLimitFailTheirCallAlone)
                                     {{"err", "window `b` cannot be created: Too many open files"}},
                                     {{"err", "window `c` cannot be created: Too many open files"}}}));
     EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
+}
+
+// The web engine's page processes of this test process, ended ones left out.
+std::size_t web_processes_running()
+{
+    std::size_t running = 0;
+    // The kernel keeps 15 characters of the name: "WebKitWebProcess" is cut short.
+    for (const auto& process : processes_below(getpid()))
+        running += process.name == "WebKitWebProces" && process.state != 'Z';
+    return running;
+}
+
+std::string create_call(const std::string& label, const std::string& url_expression)
+{
+    return settle("__HOST__.core.invoke('plugin:window|create', {options: {label: " + json(label).dump()
+                  + ", url: " + url_expression + "}})");
+}
+
+// A page that opens window after window: 16 are open at most, each with its web process, and
+// the program goes on answering.
+TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
+{
+    ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
+    for (int i = 0; i < 40; ++i) {
+        const std::string label = "w" + std::to_string(i);
+        const auto answer = run(create_call(label, "location.href"));
+        if (i < 16)
+            EXPECT_EQ(answer, json({{"ok", nullptr}})) << label;
+        else
+            EXPECT_EQ(answer, json({{"err", "window `" + label + "` cannot be created: 16 windows opened by pages "
+                                                "are open already, the most there may be; close one first"}}))
+                << label;
+    }
+    EXPECT_EQ(harness->application().windows().size(), 17u);
+    // Sixteen web processes starting at once take their time on a busy machine.
+    ASSERT_TRUE(harness->wait_until(
+        [&] {
+            for (int i = 0; i < 16; ++i)
+                if (harness->current_url(*harness->window("w" + std::to_string(i))) != site.url("/"))
+                    return false;
+            return true;
+        },
+        std::chrono::minutes(2)));
+    // One web process a window; the engine may hold one more of its own for a moment.
+    const auto processes = web_processes_running();
+    std::printf("web processes with 17 windows open: %zu\n", processes);
+    EXPECT_LE(processes, 17u + 1u);
+    EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
+
+    // Open at once: once one is closed, another may come.
+    EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:window|close', {label: 'w0'})")), json({{"ok", nullptr}}));
+    ASSERT_TRUE(harness->wait_until([&] { return harness->window("w0") == nullptr; }));
+    EXPECT_EQ(run(create_call("again", "location.href")), json({{"ok", nullptr}}));
+}
+
+// A new window goes to the web or the program's own origin; any other address is refused by
+// name, and no window comes of it (javascript: above all, which would run in the window).
+TEST_F(HostileCalls, PageWindowsGoOnlyToHttpHttpsOrTheOwnOrigin)
+{
+    ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
+    for (const std::string address :
+         {"javascript:alert(1)", "JAVASCRIPT:alert(1)", "java\nscript:alert(1)", "data:text/html,<script>alert(1)</script>",
+          "file:///etc/passwd", "about:blank", "app://elsewhere/index.html"}) {
+        EXPECT_EQ(run(create_call("elsewhere", json(address).dump())),
+                  json({{"err", "window `elsewhere` cannot be created: the address `" + address
+                                    + "` is neither http, https nor app://localhost"}}))
+            << address;
+        EXPECT_EQ(harness->window("elsewhere"), nullptr) << address;
+    }
+    EXPECT_EQ(run(create_call("own", json("app://localhost/index.html").dump())), json({{"ok", nullptr}}));
+    // The own origin's start page sends the window on to the site, as the main window's does.
+    ASSERT_TRUE(harness->wait_for_url(*harness->window("own"), site.url("/")));
 }
 
 TEST(CommandTableGuard, ACommandThatThrowsFailsItsOwnCallAlone)

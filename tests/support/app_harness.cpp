@@ -147,6 +147,8 @@ AppHarness::AppHarness(Options options)
         throw std::runtime_error("application: " + application.error());
     application_ = std::move(*application);
     application_->add_leading_script(kConsoleCapture);
+    for (auto& script : options.leading_scripts)
+        application_->add_leading_script(std::move(script));
 
     if (options.create_main_window) {
         application_->context().assets->prepare_assets(*application_);

@@ -81,6 +81,8 @@ public:
         bool create_main_window = true;   // the real setup step
         // Changes the shipped configuration before the application is built.
         std::function<void(context::AppConfig&)> adjust_config;
+        // Scripts every window runs first, each on its own, in this order.
+        std::vector<std::string> leading_scripts;
     };
 
     explicit AppHarness(Options options);

@@ -26,7 +26,7 @@ bool PageSite::open(const std::string& path, std::string html)
 bool PageSite::open(const std::string& path, HttpResponse page)
 {
     site.serve(path, std::move(page));
-    harness.emplace(AppHarness::Options{.service_address = site.url(path)});
+    harness.emplace(AppHarness::Options{.service_address = site.url(path), .leading_scripts = leading_scripts});
     return harness->wait_for_url(window(), site.url(path)) && wait_in_page("document.readyState === 'complete'");
 }
 

@@ -44,6 +44,9 @@ protected:
     // outlive the window.
     void count_web_process_ends(int& ended);
 
+    // Scripts the window runs before all others (set before open()).
+    std::vector<std::string> leading_scripts;
+
     UserFolders folders;
     HttpFixture site{own_loopback_address(), 80};
     std::optional<AppHarness> harness;

@@ -305,7 +305,8 @@ void take_message(Application& application, WebKitWebView* view, WebKitUserMessa
     const char* text = nullptr;
     g_variant_get(parameters, "(&s&s)", &origin, &text);
     auto address = caller_address_from_origin(origin);
-    auto held = GObjectPtr<WebKitUserMessage>::retain(message);
+    // The answer may come from a worker or a transfer thread; the message is let go on the main one.
+    auto held = MainThreadPtr<WebKitUserMessage>::retain(message);
     auto call = read_bridge_message(text, address ? std::move(*address) : std::string());
     if (!call) {
         reply(held.get(), {{"log", call.error()}});  // written to that document's console

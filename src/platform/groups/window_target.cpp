@@ -1,5 +1,8 @@
 #include "platform/groups/window_target.h"
 
+#include <algorithm>
+
+#include "access/admission.h"
 #include "platform/runtime/application.h"
 #include "platform/runtime/command_args.h"
 #include "platform/web/window_builder.h"
@@ -32,6 +35,17 @@ std::expected<std::optional<LogicalPair>, std::string> read_pair(const Invocatio
                                           util::format(R"({type: "Logical" or "Physical", {}, {}})", first, second)));
     const double divisor = physical && scale > 0 ? scale : 1.0;
     return LogicalPair{*a / divisor, *b / divisor};
+}
+
+// Every window holds a web process of its own: what pages may open at once stays within
+// what one desktop can carry.
+constexpr std::size_t kMostPageWindows = 16;
+
+std::size_t page_windows_open(const Application& application)
+{
+    const auto windows = application.windows();
+    return static_cast<std::size_t>(std::ranges::count_if(
+        windows, [](const auto& window) { return window->label() != access_control::kMainWindowLabel; }));
 }
 
 }  // namespace
@@ -69,6 +83,10 @@ std::expected<nlohmann::json, std::string> create_window(Application& applicatio
     const auto* label = member("label");
     if (!label || !label->is_string())
         return std::unexpected(wrong_type(call.command, "options", options, "an object with a `label` string"));
+    if (page_windows_open(application) >= kMostPageWindows)
+        return std::unexpected(util::format("window `{}` cannot be created: {} windows opened by pages are open "
+                                            "already, the most there may be; close one first",
+                                            text("label", ""), kMostPageWindows));
     WindowBuilder builder(application, text("label", ""), text("url", "index.html"));
     builder.title(text("title", "")).inner_size(number("width", 800), number("height", 600));
     if (const auto* resizable = member("resizable"))

@@ -21,7 +21,8 @@ class Application;
 namespace platform::groups {
 
 // A window and its web view made by a page: {options: {label, url, title, width, height,
-// resizable}}; the address is a page of the application or a web address.
+// resizable}}; the address is a page of the application or an http or https address. At
+// most 16 such windows are open at once (the main window aside).
 std::expected<nlohmann::json, std::string> create_window(Application& application, const Invocation& call);
 
 // The window named by the call's `label` argument, else the calling window.

@@ -6,6 +6,7 @@
 #include "platform/web/asset_server.h"
 #include "platform/web/descriptor_room.h"
 #include "platform/web/web_process_recovery.h"
+#include "platform/web/window_address.h"
 #include "platform/web/window_bounds.h"
 #include "platform/bridge/bridge.h"
 #include "platform/downloads/download_notice.h"
@@ -16,21 +17,18 @@
 namespace platform {
 namespace {
 
-// All of a window's scripts as one, in their order: each needs the ones before it, and as one
-// they reach a web process that replaces an ended one together (as separate scripts, a page
-// loaded again after a crash was seen with the bridge but without the scripts after it).
+// Each script as a user script of its own, in their order: a throw at the top of one, or one
+// that does not parse, cannot stop the ones after it.
 void add_scripts(WebKitUserContentManager* manager, const std::vector<std::string_view>& texts)
 {
-    std::string source;
     for (const auto text : texts) {
-        source += text;
-        source += "\n;\n";
+        const std::string source(text);
+        // Document start, every frame: the page's own scripts run after ours in each document.
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
     }
-    // Document start, every frame: the page's own scripts run after ours in each document.
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -43,18 +41,6 @@ bool is_valid_window_label(std::string_view label)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '/' || c == ':' || c == '_'))
             return false;
     return true;
-}
-
-std::string window_start_address(std::string_view base_address, const std::string& address)
-{
-    if (address.find("://") != std::string::npos)
-        return address;
-    std::string_view path = address;
-    while (path.starts_with('/'))
-        path.remove_prefix(1);
-    while (base_address.ends_with('/'))
-        base_address.remove_suffix(1);
-    return std::string(base_address) + "/" + std::string(path);
 }
 
 WindowBuilder::WindowBuilder(Application& application, std::string label, std::string address)
@@ -93,6 +79,9 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         return std::unexpected(util::format("window label `{}` is not valid", label_));
     if (application_.window(label_))
         return std::unexpected(util::format("a window with label `{}` already exists", label_));
+    const auto start = window_start_address(application_.config().base_address, own_origin(), address_);
+    if (!start)
+        return std::unexpected(util::format("window `{}` cannot be created: {}", label_, start.error()));
     if (!has_descriptor_room(kDescriptorsForAWindow))
         return std::unexpected(util::format("window `{}` cannot be created: {}", label_, g_strerror(EMFILE)));
 
@@ -145,7 +134,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         std::make_unique<Closing>(Closing{&application_, window}).release(),
         [](gpointer data, GClosure*) { std::unique_ptr<Closing>{static_cast<Closing*>(data)}; }, GConnectFlags{});
 
-    webkit_web_view_load_uri(view, window_start_address(application_.config().base_address, address_).c_str());
+    webkit_web_view_load_uri(view, start->c_str());
     gtk_widget_show_all(GTK_WIDGET(gtk_window));
     return window;
 }

@@ -20,7 +20,8 @@ struct InitializationScript {
 
 class WindowBuilder {
 public:
-    // `address` is an asset path of the application's own origin ("index.html") or a web address.
+    // `address` is an asset path of the application's own origin ("index.html"), an address
+    // on that origin, or an http or https address; build() refuses any other.
     WindowBuilder(Application& application, std::string label, std::string address);
 
     WindowBuilder& title(std::string title);
@@ -40,10 +41,6 @@ private:
     bool resizable_ = true;
     std::vector<InitializationScript> scripts_;
 };
-
-// The address a window loads: a web address as it is, an asset path resolved against the
-// application's base address.
-std::string window_start_address(std::string_view base_address, const std::string& address);
 
 // Window labels hold letters, digits and "-", "/", ":", "_".
 bool is_valid_window_label(std::string_view label);
