@@ -2,11 +2,15 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 #include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
+#include "platform/downloads/own_fetch.h"
 #include "platform/runtime/application.h"
 #include "platform/system/folders.h"
 #include "platform/system/free_name.h"
+#include "platform/system/hidden_files.h"
 #include "platform/system/unnamed_file.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -20,11 +24,17 @@ struct EngineDownloads::Running {
     // The engine writes under this file's hidden name, which is ours alone: dropping it
     // removes that name, and nothing else, whatever the engine did.
     std::optional<UnnamedFile> file;
+    // The engine writes beside that name, under this one, until the body is whole; what a
+    // dead network process leaves there is ours to remove.
+    std::string engine_file;
     std::optional<std::string> failure;  // the first reason wins
     std::optional<DownloadNotice> notice;
 };
 
 namespace {
+
+// The engine's own name for a body on its way to the destination it was given.
+constexpr const char* kEngineFileSuffix = ".wkdownload";
 
 constexpr const char* kCutOffText = "连接中断：只收到 {} 字节，应有 {} 字节";
 
@@ -40,8 +50,8 @@ std::string address_of(WebKitDownload* download)
 }
 
 // The engine reports a body that ended before its announced length as a success; a file
-// that silently lacks its end is worse than none. A coded body's length says nothing about
-// the decoded bytes, so only a plain one is measured.
+// that silently lacks its end is worse than none. Only a plain body of an announced length
+// comes this way: chunked and coded ones are fetched by our own client (own_fetch.h).
 std::optional<std::string> cut_off(WebKitDownload* download)
 {
     WebKitURIResponse* response = webkit_download_get_response(download);
@@ -58,6 +68,17 @@ std::optional<std::string> cut_off(WebKitDownload* download)
     return util::format(kCutOffText, received, announced);
 }
 
+// Once the engine is done with a download (or can no longer be), nothing may stay under
+// its name: after a success the engine has moved the file on, and the name is free anyway.
+void drop_engine_file(std::string& path)
+{
+    if (path.empty())
+        return;
+    ::unlink(path.c_str());
+    forget_hidden_file(path);
+    path.clear();
+}
+
 }  // namespace
 
 EngineDownloads::EngineDownloads(Application& application, DownloadSavedHook saved)
@@ -71,6 +92,7 @@ EngineDownloads::~EngineDownloads()
     for (const auto& [download, running] : running_) {
         g_signal_handlers_disconnect_by_data(download, this);
         webkit_download_cancel(download);
+        drop_engine_file(running->engine_file);
     }
     running_.clear();
     if (context_)
@@ -143,6 +165,11 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         webkit_download_cancel(download);
         return;
     }
+    running->folder = *folder;
+    if (!engine_can_vouch_for_end(download)) {
+        fetch_again(download, *running);
+        return;
+    }
     // The engine is told a path, so the file needs a name: a hidden one of ours.
     auto created = UnnamedFile::create_hidden_in(*folder);
     if (created)
@@ -153,8 +180,9 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         webkit_download_cancel(download);
         return;
     }
-    running->folder = *folder;
     running->file.emplace(std::move(*created));
+    running->engine_file = running->file->hidden_path() + kEngineFileSuffix;
+    remember_hidden_file(running->engine_file);
     // The engine replaces only our own empty file; and whatever it removes on a failure is
     // that file, never one of the user's.
     webkit_download_set_allow_overwrite(download, TRUE);
@@ -199,13 +227,52 @@ void EngineDownloads::finished(WebKitDownload* download)
     if (!running->failure && running->file)
         placed = link_under_first_free_name(*running->file, running->folder, running->names);
     running->file.reset();
+    drop_engine_file(running->engine_file);
+    settle(*running, placed);
+}
+
+void EngineDownloads::fetch_again(WebKitDownload* download, Running& running)
+{
+    // The engine's copy is not wanted; it has written nothing yet, having no destination.
+    g_signal_handlers_disconnect_by_data(download, this);
+    webkit_download_cancel(download);
+    fetch_with_own_client(context_.get(), address_of(download), running.folder,
+                          [this, alive = std::weak_ptr(alive_), download](HttpFileOutcome fetched) {
+                              if (!alive.expired())
+                                  fetched_again(download, std::move(fetched));
+                          });
+}
+
+void EngineDownloads::fetched_again(WebKitDownload* download, HttpFileOutcome fetched)
+{
+    const auto found = running_.find(download);
+    if (found == running_.end())
+        return;
+    std::unique_ptr<Running> running = std::move(found->second);
+    running_.erase(found);
+    if (!fetched) {
+        settle(*running, std::unexpected(std::move(fetched.error())));
+        return;
+    }
+    auto placed = link_under_first_free_name(*fetched, running->folder, running->names);
+    if (placed)
+        if (auto closed = fetched->close(); !closed) {
+            // Some file systems report a lost write only here: the name must not stay.
+            remove_file(*placed);
+            placed = std::unexpected(std::move(closed.error()));
+        }
+    settle(*running, placed);
+}
+
+void EngineDownloads::settle(Running& running, const std::expected<std::string, std::string>& placed)
+{
     if (!placed) {
-        running->notice->failed(placed.error());
+        running.notice->failed(placed.error());
         return;
     }
     // Paths are bytes here; the notice and the pages that may ask to open it speak text.
     const std::string text = util::utf8_lossy(*placed);
-    running->notice->succeeded(text, *placed);
+    running.notice->succeeded(text, *placed);
     // The file the name stands for, read at once: the engine wrote a file of its own under
     // our hidden name, so the one made at the start is not it.
     if (saved_)
