@@ -386,6 +386,53 @@ TEST_F(EngineDownloads, WholeBodiesInEveryFramingAreSavedWithTheSitesLogin)
     EXPECT_EQ(downloads_listing().size(), std::size(framings));
 }
 
+// The engine's network process can die on its own; every download it carried is then over.
+TEST_F(EngineDownloads, ADeadNetworkProcessLeavesNothingHiddenAndEveryCallIsAnswered)
+{
+    auto slow = attachment("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(20000, 's'));
+    slow.chunk_bytes = 1000;
+    slow.chunk_delay = std::chrono::milliseconds(300);
+    site.serve("/files/slow", slow);
+    auto paper = HttpResponse::pdf("%PDF-1.4 " + std::string(4000, 'p'));
+    paper.chunk_bytes = 1000;
+    paper.chunk_delay = std::chrono::milliseconds(500);
+    site.serve("/papers/paper.pdf", paper);
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    click("slow");
+    run("window.answers = []; for (let i = 0; i < 3; i++) __HOST__.core.invoke('download_pdf', {url: "
+        + json(site.url("/papers/paper.pdf")).dump()
+        + "}).then(v => answers.push({ok: v}), e => answers.push({err: String(e)})); return null;");
+    // The engine is writing (in a hidden folder of ours, beside files of its own), and our
+    // three requests are out.
+    ASSERT_TRUE(harness->wait_until([&] {
+        for (const auto& name : downloads_listing())
+            if (fs::is_directory(folders.downloads() / name) && !fs::is_empty(folders.downloads() / name))
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(site.wait_for_requests(5, std::chrono::seconds(10)));
+
+    std::vector<pid_t> network;
+    for (const auto& process : processes_below(getpid()))
+        if (process.name == "WebKitNetworkPr" && process.state != 'Z')
+            network.push_back(process.pid);
+    ASSERT_FALSE(network.empty());
+    for (const pid_t pid : network)
+        kill(pid, SIGKILL);
+
+    ASSERT_TRUE(wait_for_notices(1, "failed"));
+    EXPECT_EQ(notices()[0].texts, (std::vector<std::string>{"下载失败", "slow notes.txt: 下载中断：网络进程意外结束"}));
+    ASSERT_TRUE(wait_in_page("answers.length === 3"));
+    const json answers = run("return answers;");
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer.contains("ok")) << answer;
+        EXPECT_EQ(read_file(answer["ok"].get<std::string>()), paper.body);
+    }
+    // Nothing hidden is left: neither our name nor the engine's.
+    EXPECT_EQ(downloads_listing(), (std::set<std::string>{"paper.pdf", "paper_1.pdf", "paper_2.pdf"}));
+}
+
 // The desktop's default application is the recording handler of the test's own folders.
 class EngineDownloadsOpened : public EngineDownloads {};
 

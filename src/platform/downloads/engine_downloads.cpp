@@ -1,11 +1,11 @@
 #include "platform/downloads/engine_downloads.h"
 
 #include <optional>
-
-#include <unistd.h>
+#include <vector>
 
 #include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
+#include "platform/downloads/network_process.h"
 #include "platform/downloads/own_fetch.h"
 #include "platform/runtime/application.h"
 #include "platform/system/folders.h"
@@ -24,18 +24,21 @@ struct EngineDownloads::Running {
     // The engine writes under this file's hidden name, which is ours alone: dropping it
     // removes that name, and nothing else, whatever the engine did.
     std::optional<UnnamedFile> file;
-    // The engine writes beside that name, under this one, until the body is whole; what a
-    // dead network process leaves there is ours to remove.
-    std::string engine_file;
+    // The folder of ours that file stands in: the engine writes files of its own beside it
+    // (under names of its own choosing) until the body is whole, and a dead network process
+    // leaves them there. Removed with all it holds once the download is over.
+    std::string private_folder;
+    // The network process that carries it.
+    pid_t network_process = 0;
+    // Handed over to our own client: the engine has no part in it any more.
+    bool fetched_by_us = false;
     std::optional<std::string> failure;  // the first reason wins
     std::optional<DownloadNotice> notice;
 };
 
 namespace {
 
-// The engine's own name for a body on its way to the destination it was given.
-constexpr const char* kEngineFileSuffix = ".wkdownload";
-
+constexpr const char* kNetworkProcessEndedText = "下载中断：网络进程意外结束";
 constexpr const char* kCutOffText = "连接中断：只收到 {} 字节，应有 {} 字节";
 
 std::string address_of(WebKitDownload* download)
@@ -68,14 +71,13 @@ std::optional<std::string> cut_off(WebKitDownload* download)
     return util::format(kCutOffText, received, announced);
 }
 
-// Once the engine is done with a download (or can no longer be), nothing may stay under
-// its name: after a success the engine has moved the file on, and the name is free anyway.
-void drop_engine_file(std::string& path)
+// Once the engine is done with a download (or can no longer be), nothing of it may stay:
+// after a success the file has been linked into place already.
+void drop_private_folder(std::string& path)
 {
     if (path.empty())
         return;
-    ::unlink(path.c_str());
-    forget_hidden_file(path);
+    remove_hidden_folder(path);
     path.clear();
 }
 
@@ -92,7 +94,8 @@ EngineDownloads::~EngineDownloads()
     for (const auto& [download, running] : running_) {
         g_signal_handlers_disconnect_by_data(download, this);
         webkit_download_cancel(download);
-        drop_engine_file(running->engine_file);
+        running->file.reset();
+        drop_private_folder(running->private_folder);
     }
     running_.clear();
     if (context_)
@@ -127,6 +130,8 @@ void EngineDownloads::started(WebKitDownload* download)
 {
     auto running = std::make_unique<Running>();
     running->download = GObjectPtr<WebKitDownload>::retain(download);
+    running->network_process = current_network_process();
+    watch_network_process(running->network_process);
     running_.emplace(download, std::move(running));
 
     g_signal_connect(download, "decide-destination",
@@ -170,8 +175,16 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         fetch_again(download, *running);
         return;
     }
-    // The engine is told a path, so the file needs a name: a hidden one of ours.
-    auto created = UnnamedFile::create_hidden_in(*folder);
+    // The engine is told a path, so the file needs a name: a hidden one of ours, in a hidden
+    // folder of ours, so that whatever else the engine makes there is ours to remove too.
+    auto place = make_hidden_folder_in(*folder);
+    if (!place) {
+        running->failure = std::move(place.error());
+        webkit_download_cancel(download);
+        return;
+    }
+    running->private_folder = std::move(*place);
+    auto created = UnnamedFile::create_hidden_in(running->private_folder);
     if (created)
         if (auto closed = created->close(); !closed)
             created = std::unexpected(std::move(closed.error()));
@@ -181,8 +194,6 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         return;
     }
     running->file.emplace(std::move(*created));
-    running->engine_file = running->file->hidden_path() + kEngineFileSuffix;
-    remember_hidden_file(running->engine_file);
     // The engine replaces only our own empty file; and whatever it removes on a failure is
     // that file, never one of the user's.
     webkit_download_set_allow_overwrite(download, TRUE);
@@ -216,24 +227,61 @@ void EngineDownloads::finished(WebKitDownload* download)
     running_.erase(found);
     g_signal_handlers_disconnect_by_data(download, this);
 
-    if (!running->notice) {
-        // It failed before the engine had a response to name it by.
-        running->names = engine_download_names("", address_of(download));
-        running->notice.emplace(notice_area_for(download), running->names.first);
-    }
+    name_if_unnamed(download, *running);
     if (!running->failure)
         running->failure = cut_off(download);
     std::expected<std::string, std::string> placed = std::unexpected(running->failure.value_or(""));
     if (!running->failure && running->file)
         placed = link_under_first_free_name(*running->file, running->folder, running->names);
     running->file.reset();
-    drop_engine_file(running->engine_file);
+    drop_private_folder(running->private_folder);
     settle(*running, placed);
+}
+
+void EngineDownloads::name_if_unnamed(WebKitDownload* download, Running& running)
+{
+    if (running.notice)
+        return;
+    // It failed before the engine had a response to name it by.
+    running.names = engine_download_names("", address_of(download));
+    running.notice.emplace(notice_area_for(download), running.names.first);
+}
+
+void EngineDownloads::watch_network_process(pid_t pid)
+{
+    if (pid <= 0 || watched_.contains(pid))
+        return;
+    const bool watching = when_process_ends(pid, [this, alive = std::weak_ptr(alive_), pid] {
+        if (!alive.expired())
+            network_process_ended(pid);
+    });
+    if (watching)
+        watched_.insert(pid);
+}
+
+void EngineDownloads::network_process_ended(pid_t pid)
+{
+    watched_.erase(pid);
+    std::vector<WebKitDownload*> over;
+    for (const auto& [download, running] : running_)
+        if (running->network_process == pid && !running->fetched_by_us)
+            over.push_back(download);
+    for (WebKitDownload* download : over) {
+        const auto found = running_.find(download);
+        std::unique_ptr<Running> running = std::move(found->second);
+        running_.erase(found);
+        g_signal_handlers_disconnect_by_data(download, this);
+        running->file.reset();
+        drop_private_folder(running->private_folder);
+        name_if_unnamed(download, *running);
+        settle(*running, std::unexpected(std::string(kNetworkProcessEndedText)));
+    }
 }
 
 void EngineDownloads::fetch_again(WebKitDownload* download, Running& running)
 {
     // The engine's copy is not wanted; it has written nothing yet, having no destination.
+    running.fetched_by_us = true;
     g_signal_handlers_disconnect_by_data(download, this);
     webkit_download_cancel(download);
     fetch_with_own_client(context_.get(), address_of(download), running.folder,

@@ -8,8 +8,11 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -49,6 +52,12 @@ private:
     // The engine cannot tell a whole body from a cut one: our own client fetches it instead.
     void fetch_again(WebKitDownload* download, Running& running);
     void fetched_again(WebKitDownload* download, HttpFileOutcome fetched);
+    // The engine says nothing to the downloads of a network process that died: they are
+    // failed here, and what they left is removed.
+    void watch_network_process(pid_t pid);
+    void network_process_ended(pid_t pid);
+    // A download that ends before the engine named it gets its name from its address.
+    void name_if_unnamed(WebKitDownload* download, Running& running);
     // The end a download came to: the notice says it, and a saved file is reported.
     void settle(Running& running, const std::expected<std::string, std::string>& placed);
     Running* find(WebKitDownload* download);
@@ -59,6 +68,7 @@ private:
     DownloadSavedHook saved_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<WebKitDownload*, std::unique_ptr<Running>> running_;
+    std::set<pid_t> watched_;
     // Our own fetches outlive this object; their answers then find nobody to tell.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -1,6 +1,8 @@
 #include "platform/system/hidden_files.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,9 +13,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system/exclusive_file.h"
+#include "platform/system/random_bytes.h"
 #include "util/format.h"
 
 namespace platform {
@@ -52,6 +56,21 @@ HiddenFiles& hidden_files()
     return files;
 }
 
+// A noted path may be a folder of ours, holding what a writer left in it; links are never
+// followed, so nothing outside it goes.
+void remove_noted(const std::string& path) noexcept
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
 void remove_all_at_exit()
 {
     hidden_files().remove_all();
@@ -87,7 +106,7 @@ void clear_note_of_ended_run(const std::string& note_path)
             left.erase(path);
     }
     for (const auto& path : left)
-        ::unlink(path.c_str());
+        remove_noted(path);
     ::unlink(note_path.c_str());
 }
 
@@ -184,7 +203,7 @@ void HiddenFiles::remove_all() noexcept
 {
     std::lock_guard lock(mutex_);
     for (const auto& path : paths_)
-        ::unlink(path.c_str());
+        remove_noted(path);
     paths_.clear();
     drop_note();
 }
@@ -202,6 +221,35 @@ void remember_hidden_file(const std::string& path)
 void forget_hidden_file(const std::string& path)
 {
     hidden_files().forget(path);
+}
+
+std::expected<std::string, std::string> make_hidden_folder_in(const std::string& folder)
+{
+    for (;;) {
+        std::array<std::uint8_t, 8> random{};
+        if (auto filled = fill_random(random); !filled)
+            return std::unexpected(std::move(filled.error()));
+        std::string path = folder;
+        if (!path.ends_with('/'))
+            path += '/';
+        path += ".partial-";
+        for (const auto byte : random)
+            path += util::hex_byte_upper(byte);
+        // Noted before it exists, so that no end can come between and leave it behind.
+        remember_hidden_file(path);
+        if (::mkdir(path.c_str(), 0700) == 0)
+            return path;
+        const int error = errno;
+        forget_hidden_file(path);
+        if (error != EEXIST)
+            return std::unexpected(os_error_text(error));
+    }
+}
+
+void remove_hidden_folder(const std::string& path)
+{
+    remove_noted(path);
+    forget_hidden_file(path);
 }
 
 }  // namespace platform

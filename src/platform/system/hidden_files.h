@@ -5,6 +5,7 @@
 // killed leaves its note behind: the next start removes what it lists, and nothing else,
 // so no file of the user's is ever taken for ours by its name.
 
+#include <expected>
 #include <string>
 
 namespace platform {
@@ -19,5 +20,12 @@ void keep_hidden_file_notes_in(const std::string& folder);
 void remember_hidden_file(const std::string& path);
 // `path` no longer stands there as ours (it was removed, or it became the user's file).
 void forget_hidden_file(const std::string& path);
+
+// A folder of ours, hidden in `folder`, for a writer that leaves files of its own beside the
+// one it was asked to write (the web engine does, under names of its own choosing): noted
+// before it exists, and removed with everything in it. Fails with the file system's text.
+std::expected<std::string, std::string> make_hidden_folder_in(const std::string& folder);
+// Removes such a folder with everything in it, now.
+void remove_hidden_folder(const std::string& path);
 
 }  // namespace platform
