@@ -6,10 +6,16 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <cstdio>
+#include <string_view>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "support/folder_contents.h"
+#include "support/process_tree.h"
 #include "support/page_site.h"
 
 namespace {
@@ -77,6 +83,82 @@ struct NoticeLine {
         return nullptr;
     }
 };
+
+// `body` in the chunked framing, in pieces of `piece` bytes; `last_chunk` ends it properly.
+std::string chunked(std::string_view body, std::size_t piece, bool last_chunk)
+{
+    std::string framed;
+    for (std::size_t offset = 0; offset < body.size(); offset += piece) {
+        const auto part = body.substr(offset, piece);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        framed += size;
+        framed += part;
+        framed += "\r\n";
+    }
+    return last_chunk ? framed + "0\r\n\r\n" : framed;
+}
+
+std::string gzipped(std::string_view body)
+{
+    auto* compressor = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1);
+    std::string out(body.size() + 4096, '\0');
+    gsize read = 0, written = 0;
+    g_converter_convert(G_CONVERTER(compressor), body.data(), body.size(), out.data(), out.size(),
+                        G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    g_object_unref(compressor);
+    out.resize(written);
+    return out;
+}
+
+// A body of bytes that are not text and do not repeat soon.
+std::string exam_bytes(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (auto& byte : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        byte = static_cast<char>(x % 7 == 0 ? x >> 24 : 'a' + x % 26);
+    }
+    return bytes;
+}
+
+// How a server sends a body: framed in chunks, coded with gzip, or both; whole or cut.
+struct Sending {
+    bool chunks = false;
+    bool gzip = false;
+    enum Cut { Whole, BetweenChunks, InsideAChunk, ShortOfLength } cut = Whole;
+};
+
+// The body as `sending` says, gzip only for a client that asks for it, as servers do.
+HttpResponse sent(const std::string& body, const Sending& sending, const HttpRequest& request)
+{
+    const bool coded = sending.gzip && request.header("Accept-Encoding").value_or("").find("gzip") != std::string::npos;
+    const std::string content = coded ? gzipped(body) : body;
+    HttpResponse response = attachment("application/octet-stream", "attachment; filename=\"paper.bin\"", content);
+    if (coded)
+        response.headers.emplace_back("Content-Encoding", "gzip");
+    if (sending.chunks) {
+        constexpr std::size_t kPiece = 1000;
+        response.headers.emplace_back("Transfer-Encoding", "chunked");
+        response.send_content_length = false;
+        const std::size_t whole_chunks = content.size() / kPiece / 3;
+        switch (sending.cut) {
+        case Sending::Whole:
+            response.body = chunked(content, kPiece, true);
+            break;
+        case Sending::BetweenChunks:
+            response.body = chunked(std::string_view(content).substr(0, whole_chunks * kPiece), kPiece, false);
+            break;
+        default:
+            response.body = chunked(content, kPiece, true);
+            response.cut_after = response.body.size() / 3 + 7;
+        }
+    } else if (sending.cut != Sending::Whole) {
+        response.cut_after = content.size() / 3;
+    }
+    return response;
+}
 
 class EngineDownloads : public PageSite {
 protected:
@@ -247,6 +329,108 @@ TEST_F(EngineDownloads, ACutOffBodyLeavesNoFileAndSaysItFailed)
     EXPECT_EQ(line.button("打开文件"), nullptr);
     gtk_button_clicked(GTK_BUTTON(line.button("关闭")));
     EXPECT_TRUE(notices().empty());
+}
+
+// The engine calls a chunked body whole when the connection closes between two chunks, and a
+// gzip body whole wherever it was cut. Each such body is a failure: no file, and a reason.
+TEST_F(EngineDownloads, ABodyCutShortOfItsProperEndIsAFailureInEveryFraming)
+{
+    const std::string body = exam_bytes(60000);
+    const struct {
+        const char* what;
+        Sending sending;
+    } cases[] = {
+        {"chunks, cut between two chunks", {true, false, Sending::BetweenChunks}},
+        {"chunks, cut inside a chunk", {true, false, Sending::InsideAChunk}},
+        {"gzip, cut short of its length", {false, true, Sending::ShortOfLength}},
+        {"gzip in chunks, cut between two chunks", {true, true, Sending::BetweenChunks}},
+        {"plain, cut short of its length", {false, false, Sending::ShortOfLength}},
+    };
+    ASSERT_TRUE(open("/materials.html", kPage));
+    std::size_t done = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        site.route("/files/cut", [&](const HttpRequest& request) { return sent(body, c.sending, request); });
+        click("cut");
+        ASSERT_TRUE(wait_for_notices(++done, "failed"));
+        const NoticeLine line = notices().back();
+        ASSERT_GE(line.texts.size(), 2u) << line.text();
+        EXPECT_EQ(line.texts[0], "下载失败");
+        EXPECT_TRUE(line.texts[1].starts_with("paper.bin: ")) << line.text();
+        EXPECT_TRUE(downloads_listing().empty());
+    }
+}
+
+// The same framings whole are saved byte for byte, with the site's login (an HttpOnly cookie)
+// going along, however the body is fetched.
+TEST_F(EngineDownloads, WholeBodiesInEveryFramingAreSavedWithTheSitesLogin)
+{
+    const std::string body = exam_bytes(60000);
+    const Sending framings[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    HttpResponse page = HttpResponse::html(kPage);
+    page.headers.emplace_back("Set-Cookie", "exam_session=s3cret; HttpOnly; Path=/");
+    ASSERT_TRUE(open("/materials.html", page));
+    std::size_t done = 0;
+    for (const auto& framing : framings) {
+        SCOPED_TRACE(::testing::Message() << "chunks " << framing.chunks << ", gzip " << framing.gzip);
+        site.route("/files/cut", [&](const HttpRequest& request) {
+            if (request.header("Cookie").value_or("").find("exam_session=s3cret") == std::string::npos)
+                return HttpResponse::text(403, "log in first");
+            return sent(body, framing, request);
+        });
+        click("cut");
+        ASSERT_TRUE(wait_for_notices(++done, "succeeded")) << notices().back().text();
+        const fs::path saved = folders.downloads() / (done == 1 ? "paper.bin" : "paper_" + std::to_string(done - 1) + ".bin");
+        EXPECT_EQ(read_file(saved), body);
+    }
+    EXPECT_EQ(downloads_listing().size(), std::size(framings));
+}
+
+// The engine's network process can die on its own; every download it carried is then over.
+TEST_F(EngineDownloads, ADeadNetworkProcessLeavesNothingHiddenAndEveryCallIsAnswered)
+{
+    auto slow = attachment("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(20000, 's'));
+    slow.chunk_bytes = 1000;
+    slow.chunk_delay = std::chrono::milliseconds(300);
+    site.serve("/files/slow", slow);
+    auto paper = HttpResponse::pdf("%PDF-1.4 " + std::string(4000, 'p'));
+    paper.chunk_bytes = 1000;
+    paper.chunk_delay = std::chrono::milliseconds(500);
+    site.serve("/papers/paper.pdf", paper);
+    ASSERT_TRUE(open("/materials.html", kPage));
+
+    click("slow");
+    run("window.answers = []; for (let i = 0; i < 3; i++) __HOST__.core.invoke('download_pdf', {url: "
+        + json(site.url("/papers/paper.pdf")).dump()
+        + "}).then(v => answers.push({ok: v}), e => answers.push({err: String(e)})); return null;");
+    // The engine is writing (in a hidden folder of ours, beside files of its own), and our
+    // three requests are out.
+    ASSERT_TRUE(harness->wait_until([&] {
+        for (const auto& name : downloads_listing())
+            if (fs::is_directory(folders.downloads() / name) && !fs::is_empty(folders.downloads() / name))
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(site.wait_for_requests(5, std::chrono::seconds(10)));
+
+    std::vector<pid_t> network;
+    for (const auto& process : processes_below(getpid()))
+        if (process.name == "WebKitNetworkPr" && process.state != 'Z')
+            network.push_back(process.pid);
+    ASSERT_FALSE(network.empty());
+    for (const pid_t pid : network)
+        kill(pid, SIGKILL);
+
+    ASSERT_TRUE(wait_for_notices(1, "failed"));
+    EXPECT_EQ(notices()[0].texts, (std::vector<std::string>{"下载失败", "slow notes.txt: 下载中断：网络进程意外结束"}));
+    ASSERT_TRUE(wait_in_page("answers.length === 3"));
+    const json answers = run("return answers;");
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer.contains("ok")) << answer;
+        EXPECT_EQ(read_file(answer["ok"].get<std::string>()), paper.body);
+    }
+    // Nothing hidden is left: neither our name nor the engine's.
+    EXPECT_EQ(downloads_listing(), (std::set<std::string>{"paper.pdf", "paper_1.pdf", "paper_2.pdf"}));
 }
 
 // The desktop's default application is the recording handler of the test's own folders.

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -133,6 +135,19 @@ void ask_to_close(Display* display, ::Window window)
     XFlush(display);
 }
 
+std::vector<::Window> wait_for_windows(Display* display, pid_t pid)
+{
+    std::vector<::Window> windows;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < end) {
+        windows = windows_titled(display, DefaultRootWindow(display), "Quorlinth", pid);
+        if (!windows.empty())
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return windows;
+}
+
 TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
 {
     UserFolders folders;
@@ -142,19 +157,55 @@ TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
     // Arguments are ignored.
     auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
                                        (folders.root() / "stderr.txt").string());
-    std::vector<::Window> windows;
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-        windows = windows_titled(display, DefaultRootWindow(display), "Quorlinth", started.pid);
-        if (!windows.empty())
-            break;
-        std::this_thread::sleep_for(50ms);
-    }
+    const auto windows = wait_for_windows(display, started.pid);
     ASSERT_FALSE(windows.empty()) << read_file(started.stderr_path);
     for (const auto window : windows)
         ask_to_close(display, window);
     EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);
     started.pid = -1;
+    XCloseDisplay(display);
+}
+
+// A run that was killed while downloading left its hidden files and the note that lists them.
+// The next start removes exactly those; the user's own file of a like name stays.
+TEST(Executable, EndsLikeAClosedWindowOnTermIntAndHupAndClearsWhatAKilledRunLeft)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "the end-to-end tests need a display (run them under xvfb-run)";
+    XSetErrorHandler(ignore_x_errors);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        UserFolders folders;
+        const auto downloads = folders.downloads();
+        const auto notes = folders.data_home() / "tessavine" / "hidden-files";
+        std::filesystem::create_directories(notes);
+        const auto ours = downloads / ".partial-5A1C07E3B2D94F60";
+        const auto engines = downloads / ".partial-5A1C07E3B2D94F60.wkdownload";
+        const auto done = downloads / ".partial-0F0F0F0F0F0F0F0F";
+        const auto users = downloads / ".partial-DEADBEEFDEADBEEF";
+        // `done` was ours once and then left the note: whatever stands there now is not ours.
+        for (const auto& file : {ours, engines, done, users})
+            std::ofstream(file) << "bytes\n";
+        using namespace std::string_literals;
+        std::ofstream(notes / "4000000-0.hidden-files", std::ios::binary)
+            << "+"s + ours.string() + '\0' + "+" + done.string() + '\0' + "+" + engines.string() + '\0' + "-"
+                   + done.string() + '\0';
+
+        auto started = start_program({}, true, (folders.root() / "stderr.txt").string());
+        ASSERT_FALSE(wait_for_windows(display, started.pid).empty()) << read_file(started.stderr_path);
+        EXPECT_FALSE(std::filesystem::exists(ours));
+        EXPECT_FALSE(std::filesystem::exists(engines));
+        EXPECT_EQ(read_file(users), "bytes\n");
+        EXPECT_EQ(read_file(done), "bytes\n");
+        EXPECT_FALSE(std::filesystem::exists(notes / "4000000-0.hidden-files"));
+
+        kill(started.pid, signal);
+        EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);
+        started.pid = -1;
+        // Its own note goes with it.
+        EXPECT_TRUE(std::filesystem::is_empty(notes));
+        EXPECT_EQ(read_file(users), "bytes\n");
+    }
     XCloseDisplay(display);
 }
 

@@ -1,12 +1,16 @@
 #include "platform/downloads/engine_downloads.h"
 
 #include <optional>
+#include <vector>
 
 #include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
+#include "platform/downloads/network_process.h"
+#include "platform/downloads/own_fetch.h"
 #include "platform/runtime/application.h"
 #include "platform/system/folders.h"
 #include "platform/system/free_name.h"
+#include "platform/system/hidden_files.h"
 #include "platform/system/unnamed_file.h"
 #include "util/format.h"
 #include "util/text.h"
@@ -20,12 +24,21 @@ struct EngineDownloads::Running {
     // The engine writes under this file's hidden name, which is ours alone: dropping it
     // removes that name, and nothing else, whatever the engine did.
     std::optional<UnnamedFile> file;
+    // The folder of ours that file stands in: the engine writes files of its own beside it
+    // (under names of its own choosing) until the body is whole, and a dead network process
+    // leaves them there. Removed with all it holds once the download is over.
+    std::string private_folder;
+    // The network process that carries it.
+    pid_t network_process = 0;
+    // Handed over to our own client: the engine has no part in it any more.
+    bool fetched_by_us = false;
     std::optional<std::string> failure;  // the first reason wins
     std::optional<DownloadNotice> notice;
 };
 
 namespace {
 
+constexpr const char* kNetworkProcessEndedText = "下载中断：网络进程意外结束";
 constexpr const char* kCutOffText = "连接中断：只收到 {} 字节，应有 {} 字节";
 
 std::string address_of(WebKitDownload* download)
@@ -40,8 +53,8 @@ std::string address_of(WebKitDownload* download)
 }
 
 // The engine reports a body that ended before its announced length as a success; a file
-// that silently lacks its end is worse than none. A coded body's length says nothing about
-// the decoded bytes, so only a plain one is measured.
+// that silently lacks its end is worse than none. Only a plain body of an announced length
+// comes this way: chunked and coded ones are fetched by our own client (own_fetch.h).
 std::optional<std::string> cut_off(WebKitDownload* download)
 {
     WebKitURIResponse* response = webkit_download_get_response(download);
@@ -58,6 +71,16 @@ std::optional<std::string> cut_off(WebKitDownload* download)
     return util::format(kCutOffText, received, announced);
 }
 
+// Once the engine is done with a download (or can no longer be), nothing of it may stay:
+// after a success the file has been linked into place already.
+void drop_private_folder(std::string& path)
+{
+    if (path.empty())
+        return;
+    remove_hidden_folder(path);
+    path.clear();
+}
+
 }  // namespace
 
 EngineDownloads::EngineDownloads(Application& application, DownloadSavedHook saved)
@@ -71,6 +94,8 @@ EngineDownloads::~EngineDownloads()
     for (const auto& [download, running] : running_) {
         g_signal_handlers_disconnect_by_data(download, this);
         webkit_download_cancel(download);
+        running->file.reset();
+        drop_private_folder(running->private_folder);
     }
     running_.clear();
     if (context_)
@@ -105,6 +130,8 @@ void EngineDownloads::started(WebKitDownload* download)
 {
     auto running = std::make_unique<Running>();
     running->download = GObjectPtr<WebKitDownload>::retain(download);
+    running->network_process = current_network_process();
+    watch_network_process(running->network_process);
     running_.emplace(download, std::move(running));
 
     g_signal_connect(download, "decide-destination",
@@ -143,8 +170,21 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         webkit_download_cancel(download);
         return;
     }
-    // The engine is told a path, so the file needs a name: a hidden one of ours.
-    auto created = UnnamedFile::create_hidden_in(*folder);
+    running->folder = *folder;
+    if (!engine_can_vouch_for_end(download)) {
+        fetch_again(download, *running);
+        return;
+    }
+    // The engine is told a path, so the file needs a name: a hidden one of ours, in a hidden
+    // folder of ours, so that whatever else the engine makes there is ours to remove too.
+    auto place = make_hidden_folder_in(*folder);
+    if (!place) {
+        running->failure = std::move(place.error());
+        webkit_download_cancel(download);
+        return;
+    }
+    running->private_folder = std::move(*place);
+    auto created = UnnamedFile::create_hidden_in(running->private_folder);
     if (created)
         if (auto closed = created->close(); !closed)
             created = std::unexpected(std::move(closed.error()));
@@ -153,7 +193,6 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
         webkit_download_cancel(download);
         return;
     }
-    running->folder = *folder;
     running->file.emplace(std::move(*created));
     // The engine replaces only our own empty file; and whatever it removes on a failure is
     // that file, never one of the user's.
@@ -188,24 +227,100 @@ void EngineDownloads::finished(WebKitDownload* download)
     running_.erase(found);
     g_signal_handlers_disconnect_by_data(download, this);
 
-    if (!running->notice) {
-        // It failed before the engine had a response to name it by.
-        running->names = engine_download_names("", address_of(download));
-        running->notice.emplace(notice_area_for(download), running->names.first);
-    }
+    name_if_unnamed(download, *running);
     if (!running->failure)
         running->failure = cut_off(download);
     std::expected<std::string, std::string> placed = std::unexpected(running->failure.value_or(""));
     if (!running->failure && running->file)
         placed = link_under_first_free_name(*running->file, running->folder, running->names);
     running->file.reset();
+    drop_private_folder(running->private_folder);
+    settle(*running, placed);
+}
+
+void EngineDownloads::name_if_unnamed(WebKitDownload* download, Running& running)
+{
+    if (running.notice)
+        return;
+    // It failed before the engine had a response to name it by.
+    running.names = engine_download_names("", address_of(download));
+    running.notice.emplace(notice_area_for(download), running.names.first);
+}
+
+void EngineDownloads::watch_network_process(pid_t pid)
+{
+    if (pid <= 0 || watched_.contains(pid))
+        return;
+    const bool watching = when_process_ends(pid, [this, alive = std::weak_ptr(alive_), pid] {
+        if (!alive.expired())
+            network_process_ended(pid);
+    });
+    if (watching)
+        watched_.insert(pid);
+}
+
+void EngineDownloads::network_process_ended(pid_t pid)
+{
+    watched_.erase(pid);
+    std::vector<WebKitDownload*> over;
+    for (const auto& [download, running] : running_)
+        if (running->network_process == pid && !running->fetched_by_us)
+            over.push_back(download);
+    for (WebKitDownload* download : over) {
+        const auto found = running_.find(download);
+        std::unique_ptr<Running> running = std::move(found->second);
+        running_.erase(found);
+        g_signal_handlers_disconnect_by_data(download, this);
+        running->file.reset();
+        drop_private_folder(running->private_folder);
+        name_if_unnamed(download, *running);
+        settle(*running, std::unexpected(std::string(kNetworkProcessEndedText)));
+    }
+}
+
+void EngineDownloads::fetch_again(WebKitDownload* download, Running& running)
+{
+    // The engine's copy is not wanted; it has written nothing yet, having no destination.
+    running.fetched_by_us = true;
+    g_signal_handlers_disconnect_by_data(download, this);
+    webkit_download_cancel(download);
+    fetch_with_own_client(context_.get(), address_of(download), running.folder,
+                          [this, alive = std::weak_ptr(alive_), download](HttpFileOutcome fetched) {
+                              if (!alive.expired())
+                                  fetched_again(download, std::move(fetched));
+                          });
+}
+
+void EngineDownloads::fetched_again(WebKitDownload* download, HttpFileOutcome fetched)
+{
+    const auto found = running_.find(download);
+    if (found == running_.end())
+        return;
+    std::unique_ptr<Running> running = std::move(found->second);
+    running_.erase(found);
+    if (!fetched) {
+        settle(*running, std::unexpected(std::move(fetched.error())));
+        return;
+    }
+    auto placed = link_under_first_free_name(*fetched, running->folder, running->names);
+    if (placed)
+        if (auto closed = fetched->close(); !closed) {
+            // Some file systems report a lost write only here: the name must not stay.
+            remove_file(*placed);
+            placed = std::unexpected(std::move(closed.error()));
+        }
+    settle(*running, placed);
+}
+
+void EngineDownloads::settle(Running& running, const std::expected<std::string, std::string>& placed)
+{
     if (!placed) {
-        running->notice->failed(placed.error());
+        running.notice->failed(placed.error());
         return;
     }
     // Paths are bytes here; the notice and the pages that may ask to open it speak text.
     const std::string text = util::utf8_lossy(*placed);
-    running->notice->succeeded(text, *placed);
+    running.notice->succeeded(text, *placed);
     // The file the name stands for, read at once: the engine wrote a file of its own under
     // our hidden name, so the one made at the start is not it.
     if (saved_)

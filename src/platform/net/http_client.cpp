@@ -178,14 +178,15 @@ void Engine::ended()
 
 }  // namespace
 
-void http_download(std::string url_text, std::string folder, HttpFileDone done)
+void http_download(std::string url_text, std::string folder, HttpFileDone done, HttpCookieLines cookies)
 {
     auto url = http_request_url(url_text);
     if (!url) {
         done(std::unexpected(std::move(url.error())));
         return;
     }
-    transfers().submit(std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done)));
+    transfers().submit(
+        std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done), std::move(cookies)));
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system/unnamed_file.h"
 
@@ -42,7 +43,12 @@ inline constexpr std::size_t kMaxTransfersInFlight = 64;
 // Returns at once. `done` is called exactly once: at once on the caller's thread when the
 // URL is refused, else on an engine thread, where it must hand its work on quickly.
 // Transfers start in the order asked for, at most kMaxTransfersInFlight at a time.
-void http_download(std::string url_text, std::string folder, HttpFileDone done);
+//
+// `cookies` (none for a plain download) go with the request and with each redirect where
+// their domain, path and secure flag allow, one cookie per line in the Netscape cookie-file
+// form: a body the web view began is fetched with the web view's own login.
+using HttpCookieLines = std::vector<std::string>;
+void http_download(std::string url_text, std::string folder, HttpFileDone done, HttpCookieLines cookies = {});
 
 // How the client reads a URL text before any request: the normalised absolute http(s)
 // address it will request, or the builder error above.

@@ -41,8 +41,8 @@ std::string_view scheme_of(std::string_view url)
 
 }  // namespace
 
-HttpTransfer::HttpTransfer(std::string requesting, std::string folder, HttpFileDone done)
-    : requesting_(std::move(requesting)), folder_(std::move(folder)), done_(std::move(done))
+HttpTransfer::HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies)
+    : requesting_(std::move(requesting)), folder_(std::move(folder)), done_(std::move(done)), cookies_(std::move(cookies))
 {
 }
 
@@ -78,10 +78,24 @@ std::expected<CURL*, std::string> HttpTransfer::prepare()
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK && aim_at(requesting_);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK && add_cookies() && aim_at(requesting_);
     if (!ok)
         return std::unexpected(std::string("builder error: the HTTP client refused its settings"));
     return e;
+}
+
+// The cookie engine, only when there are cookies: it sends each one where it belongs,
+// redirects included, and never one to a host it was not set for.
+bool HttpTransfer::add_cookies()
+{
+    if (cookies_.empty())
+        return true;
+    if (curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "") != CURLE_OK)
+        return false;
+    for (const auto& line : cookies_)
+        if (curl_easy_setopt(easy_, CURLOPT_COOKIELIST, line.c_str()) != CURLE_OK)
+            return false;
+    return true;
 }
 
 // Points the handle at `url`, through the proxy its scheme asks for ("" goes direct).

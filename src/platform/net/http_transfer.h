@@ -15,7 +15,7 @@ namespace platform {
 class HttpTransfer {
 public:
     // `requesting`: the address as http_request_url gave it.
-    HttpTransfer(std::string requesting, std::string folder, HttpFileDone done);
+    HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies = {});
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -32,6 +32,7 @@ public:
     void fail(std::string text);
 
 private:
+    bool add_cookies();
     bool aim_at(const std::string& url);
     HttpFileOutcome outcome_of(CURLcode result);
     std::string effective_url() const;
@@ -47,6 +48,7 @@ private:
     std::string requesting_;       // the address the current request goes to
     std::string folder_;
     HttpFileDone done_;
+    HttpCookieLines cookies_;
     CURL* easy_ = nullptr;
     char error_buffer_[CURL_ERROR_SIZE] = {};
     std::string redirected_from_;  // the address whose response was the last redirect

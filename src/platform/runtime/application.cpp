@@ -2,6 +2,7 @@
 
 #include "platform/web/asset_server.h"
 #include "platform/bridge/bridge.h"
+#include "platform/system/hidden_files.h"
 #include "platform/web/web_context.h"
 
 namespace platform {
@@ -16,6 +17,9 @@ Application::Application(context::AppContext context, std::string invoke_key,
     , web_context_(make_web_context(context_.config.identifier))
     , engine_downloads_(std::make_unique<EngineDownloads>(*this, std::move(download_saved)))
 {
+    // Before any download can start: what a killed run left hidden in Downloads goes first.
+    GCharPtr notes(g_build_filename(web_data_folder(context_.config.identifier).c_str(), "hidden-files", nullptr));
+    keep_hidden_file_notes_in(notes.get());
     engine_downloads_->watch(web_context_.get());
     register_asset_scheme(*this);
     register_bridge_scheme(*this);

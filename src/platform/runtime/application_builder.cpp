@@ -1,8 +1,10 @@
 #include "platform/runtime/application_builder.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include "platform/groups/builtin_groups.h"
@@ -92,6 +94,25 @@ RunError ApplicationBuilder::run(context::AppContext context) &&
         state.exit_code = 0;
         g_main_loop_quit(state.loop);
     });
+    // Asked to end by the session or a terminal: the windows close as if the user closed
+    // them, and the process ends the same way, leaving nothing of its downloads behind.
+    struct Ending {
+        Application* application;
+        Loop* state;
+    } ending{application.get(), &state};
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) noexcept -> gboolean {
+                auto& ending = *static_cast<Ending*>(data);
+                const auto windows = ending.application->windows();
+                if (windows.empty())
+                    g_main_loop_quit(ending.state->loop);
+                for (const auto& window : windows)
+                    gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
+                return G_SOURCE_CONTINUE;
+            },
+            &ending);
 
     // The first turn of the loop: the assets are prepared, then the setup step runs once.
     struct Ready {

@@ -3,16 +3,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/hidden_files.h"
 #include "platform/system/random_bytes.h"
 #include "util/format.h"
 
@@ -20,49 +16,6 @@ namespace platform {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
-
-// Hidden names still in the folder; removed when the process ends, however it ends
-// short of being killed (the event loop leaves by quick_exit).
-class HiddenNames {
-public:
-    void add(const std::string& path)
-    {
-        std::call_once(registered_, [] {
-            std::atexit(remove_all_at_exit);
-            std::at_quick_exit(remove_all_at_exit);
-        });
-        std::lock_guard lock(mutex_);
-        paths_.insert(path);
-    }
-    void forget(const std::string& path)
-    {
-        std::lock_guard lock(mutex_);
-        paths_.erase(path);
-    }
-
-private:
-    static void remove_all_at_exit();
-
-    std::once_flag registered_;
-    std::mutex mutex_;
-    std::set<std::string> paths_;
-};
-
-HiddenNames& hidden_names()
-{
-    // Never destroyed: the exit handler needs it after static destructors may have run.
-    static HiddenNames& names = *std::make_unique<HiddenNames>().release();
-    return names;
-}
-
-void HiddenNames::remove_all_at_exit()
-{
-    auto& names = hidden_names();
-    std::lock_guard lock(names.mutex_);
-    for (const auto& path : names.paths_)
-        ::unlink(path.c_str());
-    names.paths_.clear();
-}
 
 // A name part nobody can guess: 8 random bytes in hexadecimal.
 std::expected<std::string, std::string> random_name_part()
@@ -132,7 +85,7 @@ void UnnamedFile::drop_hidden_name() noexcept
     if (hidden_path_.empty())
         return;
     ::unlink(hidden_path_.c_str());
-    hidden_names().forget(hidden_path_);
+    forget_hidden_file(hidden_path_);
     hidden_path_.clear();
 }
 
@@ -168,10 +121,10 @@ std::expected<UnnamedFile, std::string> UnnamedFile::create_hidden_in(const std:
             return std::unexpected(name.error());
         std::string path = prefix + ".partial-" + *name;
         // Recorded before it exists, so that no exit can come between and leave it behind.
-        hidden_names().add(path);
+        remember_hidden_file(path);
         auto created = create_new_file(path);
         if (!created) {
-            hidden_names().forget(path);
+            forget_hidden_file(path);
             if (created.error().already_present)
                 continue;
             return std::unexpected(std::move(created.error().text));
@@ -203,7 +156,7 @@ std::expected<void, CreateError> UnnamedFile::link_as(const std::string& path)
         if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
             result = ::renameat2(AT_FDCWD, hidden_path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
             if (result == 0) {
-                hidden_names().forget(hidden_path_);
+                forget_hidden_file(hidden_path_);
                 hidden_path_.clear();
             }
         }

@@ -1,29 +1,20 @@
 #pragma once
-// A web view whose web process ends unexpectedly (a crash, the memory limit) gets a new one
-// with its page loaded again, so the window is never left blank by one bad moment; a page
-// that keeps ending its process is left alone after a few tries.
+// A web view whose web process ends unexpectedly (a crash, the memory limit) gets its page
+// back once by itself. Whatever the page does as it loads (downloads among it) must not
+// happen again and again, so after that one reload a native line above the page offers
+// "重新加载" and the user decides.
 
-#include <chrono>
-#include <deque>
-
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace platform {
 
-// How many reloads the last minute allows.
-class RestartBudget {
-public:
-    using Clock = std::chrono::steady_clock;
-    static constexpr int kPerMinute = 3;
+// The widget names a reader of the window's widget tree finds the line by.
+inline constexpr const char* kWebProcessNoticeName = "web-process-notice";
+inline constexpr const char* kReloadButtonLabel = "重新加载";
 
-    // True, counting it, when fewer than kPerMinute restarts were taken in the minute before `now`.
-    bool take(Clock::time_point now);
-
-private:
-    std::deque<Clock::time_point> taken_;
-};
-
-// Watches `view` for as long as it lives.
-void recover_from_web_process_ends(WebKitWebView* view);
+// Watches `view` for as long as it lives; the line, hidden until needed, is packed at the
+// start of `layout` (above the view in a vertical box).
+void recover_from_web_process_ends(WebKitWebView* view, GtkBox* layout);
 
 }  // namespace platform

@@ -103,17 +103,17 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
                                               "user-content-manager", manager.get(), nullptr));
     register_message_carrier(application_, view);
     download_what_cannot_be_shown(view);
-    recover_from_web_process_ends(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(gtk_window, title_.c_str());
     const auto size = clamp_window_size(gtk_widget_get_display(GTK_WIDGET(gtk_window)), width_, height_);
     gtk_window_set_default_size(gtk_window, size.width, size.height);
     gtk_window_set_resizable(gtk_window, resizable_);
-    // The page above, the download notices under it: outside the page, where no page can
-    // cover or imitate them.
+    // The page, the line that offers to reload it above, the download notices under it:
+    // outside the page, where no page can cover or imitate them.
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* notices = make_notice_area();
+    recover_from_web_process_ends(view, GTK_BOX(layout));
     gtk_box_pack_start(GTK_BOX(layout), GTK_WIDGET(view), TRUE, TRUE, 0);
     gtk_box_pack_end(GTK_BOX(layout), notices, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(gtk_window), layout);
