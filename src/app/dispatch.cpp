@@ -39,11 +39,11 @@ void run_download_pdf(platform::Invocation call)
 bool dispatch_command(platform::Invocation& call)
 {
     if (call.command == "open_file") {
-        platform::spawn_task([call = std::move(call)]() mutable { run_open_file(std::move(call)); });
+        platform::spawn_call(std::move(call), run_open_file);
         return true;
     }
     if (call.command == "download_pdf") {
-        platform::spawn_task([call = std::move(call)]() mutable { run_download_pdf(std::move(call)); });
+        platform::spawn_call(std::move(call), run_download_pdf);
         return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "util/text.h"
 
+#include "util/format.h"
+
 namespace util {
 namespace {
 
@@ -93,6 +95,26 @@ std::string utf8_lossy(std::string_view bytes)
             out.append("\xEF\xBF\xBD");
             at += invalid;
         }
+    }
+    return out;
+}
+
+std::string utf8_percent_escaped(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t invalid = 0;
+        if (const std::size_t length = sequence_length(bytes, at, invalid)) {
+            out.append(bytes.substr(at, length));
+            at += length;
+            continue;
+        }
+        for (const char c : bytes.substr(at, invalid)) {
+            out += '%';
+            out += hex_byte_upper(static_cast<unsigned char>(c));
+        }
+        at += invalid;
     }
     return out;
 }

@@ -15,4 +15,8 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8, each maximal invalid subpart replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The bytes as UTF-8 for a URL: each byte that is not part of a valid sequence written as
+// "%XX", the way a browser writes such bytes of an address.
+std::string utf8_percent_escaped(std::string_view bytes);
+
 }  // namespace util

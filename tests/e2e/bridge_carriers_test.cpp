@@ -159,35 +159,67 @@ TEST_F(BridgeCarriers, CarriesOutACallOnceWhenItsPageNavigatesAway)
     EXPECT_EQ(files, std::vector<std::string>{"slow.pdf"});
 }
 
-TEST_F(BridgeCarriers, AnswersEveryKindOfBody)
+// Every kind of body a page can send, without the key, with a wrong one and with the right
+// one: the first is refused by name, the second gets silence (its body never read), the
+// third its answer; the program stays up throughout.
+TEST_F(BridgeCarriers, AnswersOrDropsEveryKindOfBodyByItsKey)
 {
     ASSERT_TRUE(open("/", "<!DOCTYPE html><p>bodies</p>"));
-    const std::string bodies[] = {
-        "new Blob(['a'])",
-        "new Blob(['{}'], {type: 'application/json'})",
-        "new File(['a'], 'f', {type: 'application/octet-stream'})",
-        "(() => { const form = new FormData(); form.append('a', new Blob(['x'])); return form; })()",
-        "new URLSearchParams('a=b')",
-        "new Uint8Array([1, 2])",
-        "undefined",
+    const std::string form = "(() => { const form = new FormData(); form.append('a', new Blob(['x'])); return form; })()";
+    const std::string stream = "new ReadableStream({start(c) { c.enqueue(new TextEncoder().encode('{}')); c.close(); }})";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string headers;  // besides the key's
+        // [status, text], or a text the answer begins with, or "no answer"; null: not sent with
+        // the right key, since the engine's own body reader crashes on the data of a Blob
+        // typed as something the bridge reads, and only the bridge script holds the key.
+        json with_right_key;
+    };
+    const json not_implemented = json::array({400, "content type  is not implemented"});
+    const Case cases[] = {
+        {"JSON text", "'{}'", "'Content-Type': 'application/json'", json::array({200, "\"1.1.10\""})},
+        {"Blob", "new Blob(['a'])", "", not_implemented},
+        {"Blob of JSON", "new Blob(['{}'], {type: 'application/json'})", "", nullptr},
+        {"Blob of JSON, typed by header", "new Blob(['{}'])", "'Content-Type': 'application/json'", nullptr},
+        {"File", "new File(['a'], 'f', {type: 'application/octet-stream'})", "", nullptr},
+        {"FormData", form, "", "content type multipart/form-data; boundary="},
+        {"URLSearchParams", "new URLSearchParams('a=b')", "",
+         json::array({400, "content type application/x-www-form-urlencoded;charset=UTF-8 is not implemented"})},
+        {"ArrayBuffer", "new Uint8Array([1, 2]).buffer", "", not_implemented},
+        {"ArrayBuffer as bytes", "new Uint8Array([1, 2]).buffer", "'Content-Type': 'application/octet-stream'",
+         json::array({200, "\"1.1.10\""})},
+        // The engine sends no request whose body is a stream: silence whatever the key.
+        {"ReadableStream", stream, "'Content-Type': 'application/json'", "no answer"},
+        {"none", "undefined", "", not_implemented},
+        {"none, typed JSON", "undefined", "'Content-Type': 'application/json'", "[json.exception.parse_error.101]"},
     };
     const auto send = [&](const std::string& body, const std::string& headers) {
-        return run("const response = await fetch('ipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST', "
-                   "body: " + body + ", headers: {" + headers + "}});"
-                   "return [response.status, await response.text()];");
+        return run("try { const response = await fetch('ipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST', "
+                   "body: " + body + ", duplex: 'half', headers: {" + headers + "}});"
+                   "return [response.status, await response.text()]; } catch (e) { return 'no answer'; }");
     };
-    for (const auto& body : bodies)
-        EXPECT_EQ(send(body, ""), json::array({400, "missing Quorlinth-Invoke-Key header"})) << body;
-
-    // With the key, each content type the bridge does not read is refused before the body is.
-    const std::string keyed = "'Quorlinth-Invoke-Key': '" + key() + "', 'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'";
-    EXPECT_EQ(send("new Blob(['a'])", keyed), json::array({400, "content type  is not implemented"}));
-    const auto form = send("(() => { const form = new FormData(); form.append('a', new Blob(['x'])); return form; })()",
-                           keyed);
-    EXPECT_TRUE(form[1].get<std::string>().starts_with("content type multipart/form-data; boundary=")) << form;
-    EXPECT_EQ(send("undefined", keyed + ", 'Content-Type': 'application/json'")[0], 400);
-
-    EXPECT_EQ(run(settle(kVersionCall)), json({{"ok", "1.1.10"}}));
+    const std::string ids = "'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'";
+    const auto with_key = [&](const std::string& key, const std::string& headers) {
+        return "'Quorlinth-Invoke-Key': '" + key + "', " + ids + (headers.empty() ? "" : ", " + headers);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(send(c.body, c.headers.empty() ? ids : ids + ", " + c.headers),
+                  c.with_right_key == "no answer" ? json("no answer")
+                                                  : json::array({400, "missing Quorlinth-Invoke-Key header"}));
+        EXPECT_EQ(send(c.body, with_key("aaaaaaaaaaaaaaaaaaaa", c.headers)), "no answer");
+        if (c.with_right_key.is_null())
+            continue;
+        const auto right = send(c.body, with_key(key(), c.headers));
+        if (c.with_right_key.is_string() && c.with_right_key != "no answer") {
+            ASSERT_TRUE(right.is_array()) << right;
+            EXPECT_TRUE(right[1].get<std::string>().starts_with(c.with_right_key.get<std::string>())) << right;
+        } else {
+            EXPECT_EQ(right, c.with_right_key);
+        }
+        EXPECT_EQ(run(settle(kVersionCall)), json({{"ok", "1.1.10"}}));
+    }
 }
 
 std::size_t resident_kilobytes()

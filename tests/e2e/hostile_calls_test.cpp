@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,11 +13,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include "access/table_literals.h"
 #include "platform/bridge/bridge.h"
 #include "platform/groups/command_table.h"
 #include "support/page_site.h"
 #include "support/process_tree.h"
+#include "support/scoped_environment.h"
+#include "util/text.h"
 
 namespace {
 
@@ -205,6 +210,75 @@ TEST_F(HostileCalls, PageWindowsGoOnlyToHttpHttpsOrTheOwnOrigin)
     EXPECT_EQ(run(create_call("own", json("app://localhost/index.html").dump())), json({{"ok", nullptr}}));
     // The own origin's start page sends the window on to the site, as the main window's does.
     ASSERT_TRUE(harness->wait_for_url(*harness->window("own"), site.url("/")));
+}
+
+// Bytes that are not UTF-8 reach answers from outside the page: a server's redirect, a
+// server's file name in a legacy encoding, an environment variable, a folder's name on disk.
+// Each call is answered with text a page can read, and the program answers the next call.
+class OutsideBytes : public PageSite {
+protected:
+    OutsideBytes()
+    {
+        // The configuration folder named by a variable, and in it a Downloads folder whose
+        // name on disk is not UTF-8 either; set before the program starts.
+        const auto config = folders.root() / "c\xFF\xFE";
+        std::filesystem::create_directories(config);
+        std::filesystem::create_directories(folders.home() / "D\xFF\xFE");
+        std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/D\xFF\xFE\"\n";
+        environment.set("XDG_CONFIG_HOME", config.string());
+        g_reload_user_special_dirs_cache();
+    }
+    // The program ends before the variable is put back.
+    ~OutsideBytes() override { harness.reset(); }
+    ScopedEnvironment environment;
+};
+
+TEST_F(OutsideBytes, EveryCallIsAnsweredAndTheProgramStaysUp)
+{
+    site.serve("/moved.pdf", HttpResponse::redirect("http://\xFF\xFE.example/a.pdf"));
+    site.serve("/relative.pdf", HttpResponse::redirect("/\xFF\xFE.pdf"));
+    auto gbk = HttpResponse::pdf("%PDF-gbk");
+    gbk.headers.push_back({"Content-Disposition", "attachment; filename=\"\xC4\xE3\xBA\xC3.pdf\""});
+    site.serve("/gbk.pdf", gbk);
+    auto odd_type = HttpResponse::text(404, "\xFF", "text/\xFF\xFE");
+    site.serve("/missing.pdf", odd_type);
+    ASSERT_TRUE(open("/", "<!DOCTYPE html><p>site</p>"));
+
+    const std::string replaced = "\xEF\xBF\xBD\xEF\xBF\xBD";
+    const std::string home = util::utf8_lossy(folders.home().string());
+    struct Case {
+        const char* source;
+        std::string call;
+        json expected;  // {ok: …} or {err: …}; a string: the rejection begins with it
+    };
+    const Case cases[] = {
+        {"a variable naming a folder", "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Config'})",
+         {{"ok", util::utf8_lossy(folders.root().string()) + "/c" + replaced}}},
+        {"a folder's name on disk", "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Download'})",
+         {{"ok", home + "/D" + replaced}}},
+        {"a redirect to a host of such bytes",
+         "__HOST__.core.invoke('download_pdf', {url: location.origin + '/moved.pdf'})",
+         "error following redirect for url (" + site.url("/moved.pdf") + "): "},
+        {"a redirect to a path of such bytes",
+         "__HOST__.core.invoke('download_pdf', {url: location.origin + '/relative.pdf'})",
+         "HTTP status client error (404 Not Found) for url (" + site.url("/%FF%FE.pdf") + ")"},
+        {"a file name in GBK, into that folder",
+         "__HOST__.core.invoke('download_pdf', {url: location.origin + '/gbk.pdf'})",
+         {{"ok", home + "/D" + replaced + "/gbk.pdf"}}},
+        {"a failing server's own texts", "__HOST__.core.invoke('download_pdf', {url: location.origin + '/missing.pdf'})",
+         {{"err", "HTTP status client error (404 Not Found) for url (" + site.url("/missing.pdf") + ")"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const auto answer = run(settle(c.call));
+        if (c.expected.is_string()) {
+            ASSERT_TRUE(answer.contains("err")) << answer;
+            EXPECT_TRUE(answer["err"].get<std::string>().starts_with(c.expected.get<std::string>())) << answer;
+        } else {
+            EXPECT_EQ(answer, c.expected);
+        }
+        EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));
+    }
 }
 
 TEST(CommandTableGuard, ACommandThatThrowsFailsItsOwnCallAlone)

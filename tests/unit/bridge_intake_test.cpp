@@ -17,6 +17,7 @@ struct RequestFixture {
                                                {"content-type", "application/json"}};
     std::string body = R"({"url":"http://x/a.pdf"})";
     bool alive = true;
+    mutable bool body_read = false;
 
     std::expected<platform::PageCall, platform::IntakeFailure> read() const
     {
@@ -30,7 +31,11 @@ struct RequestFixture {
             const auto found = headers.find(lower);
             return found == headers.end() ? std::nullopt : std::optional(found->second);
         };
-        request.body = [this] { return body; };
+        request.invoke_key = "k";
+        request.body = [this] {
+            body_read = true;
+            return body;
+        };
         request.web_view_alive = alive;
         return platform::read_bridge_request(request);
     }
@@ -81,6 +86,67 @@ TEST(BridgeIntake, RefusesInTheOrderOfItsChecks)
         EXPECT_EQ(call.error().status, c.status) << c.name;
         EXPECT_EQ(call.error().text, c.text) << c.name;
     }
+}
+
+// The key is judged before anything else of the call is read: a call without it, or with
+// another, never has its body read, whatever it sends.
+TEST(BridgeIntake, ReadsTheBodyOnlyForTheRightKey)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> key;
+        bool answered;  // a status and a text; else dropped without either
+        bool body_read;
+    };
+    const Case cases[] = {
+        {"no key", std::nullopt, true, false},
+        {"empty key", "", false, false},
+        {"the key and more", "kk", false, false},
+        {"another key", "x", false, false},
+        {"the key", "k", true, true},
+    };
+    for (const char* content_type : {"application/json", "application/octet-stream", "text/plain"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + content_type);
+            RequestFixture fixture;
+            fixture.headers["content-type"] = content_type;
+            fixture.headers.erase("origin");  // a fault after the key: only the right key meets it
+            if (c.key)
+                fixture.headers["quorlinth-invoke-key"] = *c.key;
+            else
+                fixture.headers.erase("quorlinth-invoke-key");
+            const auto call = fixture.read();
+            ASSERT_FALSE(call.has_value());
+            EXPECT_EQ(call.error().unanswered, !c.answered) << call.error().text;
+            EXPECT_FALSE(fixture.body_read);
+
+            fixture.headers["origin"] = "http://127.0.0.5";
+            (void)fixture.read();
+            EXPECT_EQ(fixture.body_read, c.body_read && std::string_view(content_type) != "text/plain");
+        }
+    }
+}
+
+TEST(BridgeIntake, ComparesKeysWhole)
+{
+    const std::string key = "0123456789abcdefghij";
+    struct Case {
+        std::string own;
+        std::string given;
+        bool matches;
+    };
+    const Case cases[] = {
+        {key, key, true},
+        {key, key.substr(0, 19), false},
+        {key, key + "k", false},
+        {key, "1123456789abcdefghij", false},
+        {key, "0123456789abcdefghiJ", false},
+        {key, "", false},
+        {"", "", false},  // a process without a key admits nothing
+        {key, std::string("0123456789abcdefghij\0", 21), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::invoke_key_matches(c.own, c.given), c.matches) << c.given;
 }
 
 TEST(BridgeIntake, TakesBodiesByContentType)

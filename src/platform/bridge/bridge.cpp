@@ -9,10 +9,13 @@
 #include "access/admission.h"
 #include "platform/bridge/call_ledger.h"
 #include "platform/bridge/message_names.h"
+#include "platform/bridge/page_json.h"
 #include "platform/gobject_ptr.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/guard.h"
 #include "platform/runtime/main_loop.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace platform {
 namespace scripts {
@@ -24,21 +27,6 @@ namespace {
 constexpr std::string_view kKeyPlaceholder = "__QUORLINTH_INVOKE_KEY__";
 
 enum class Carrier { request, message };
-
-// What escaped a command or the bridge itself: one line on stderr, and the text the call is
-// answered with.
-std::string report_escape(std::string_view where, std::exception_ptr escaped)
-{
-    std::string text = "unknown error";
-    try {
-        std::rethrow_exception(escaped);
-    } catch (const std::exception& error) {
-        text = error.what();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "bridge: %.*s: %s\n", static_cast<int>(where.size()), where.data(), text.c_str());
-    return text;
-}
 
 struct SoupHeadersDeleter {
     void operator()(SoupMessageHeaders* headers) const { soup_message_headers_unref(headers); }
@@ -82,9 +70,9 @@ void finish(WebKitURISchemeRequest* request, unsigned status, std::string_view c
 void finish_with_answer(WebKitURISchemeRequest* request, const Answer& answer)
 {
     if (answer)
-        finish(request, 200, "application/json", answer->dump());
+        finish(request, 200, "application/json", page_json_text(*answer));
     else
-        finish(request, 400, "application/json", nlohmann::json(answer.error()).dump());
+        finish(request, 400, "application/json", page_json_text(answer.error()));
 }
 
 // A request that gets no answer (a wrong key, or a call nobody answered) is still finished,
@@ -149,7 +137,7 @@ const access_control::CallerOrigin& classified(const access_control::LocalOrigin
 
 bool key_matches(const Application& application, const PageCall& call)
 {
-    if (call.invoke_key == application.invoke_key())
+    if (invoke_key_matches(application.invoke_key(), call.invoke_key))
         return true;
     std::fputs("bridge: dropped a page call whose invoke key is wrong\n", stderr);
     return false;
@@ -222,14 +210,11 @@ void admit_and_route(Application& application, PageCall call, WebKitWebView* vie
             .responder = std::move(responder),
             .grants = {},
         };
-        try {
-            route(application, call, *window, invocation);
-        } catch (...) {
-            invocation.responder.respond(
-                std::unexpected(report_escape(util::format("command {}", call.command), std::current_exception())));
-        }
+        if (auto escaped = run_guarded(util::format("bridge: command {}", call.command),
+                                       [&] { route(application, call, *window, invocation); }))
+            invocation.responder.respond(std::unexpected(std::move(*escaped)));
     } catch (...) {
-        report_escape("admission", std::current_exception());
+        report_escape("bridge: admission", std::current_exception());
     }
 }
 
@@ -260,13 +245,19 @@ void take_request(Application& application, WebKitURISchemeRequest* request)
             all[name] = value;
         return all;
     };
+    intake.invoke_key = application.invoke_key();
     intake.body = [request] { return read_body(request); };
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     intake.web_view_alive = view && application.window_for_view(view);
 
     auto call = read_bridge_request(intake);
+    if (!call && call.error().unanswered) {
+        std::fprintf(stderr, "%s\n", call.error().text.c_str());
+        finish_unanswered(request);
+        return;
+    }
     if (!call) {
-        finish(request, call.error().status, "text/plain", call.error().text);
+        finish(request, call.error().status, "text/plain", util::utf8_lossy(call.error().text));
         return;
     }
     auto pending = std::make_shared<PendingRequest>(request);
@@ -276,21 +267,16 @@ void take_request(Application& application, WebKitURISchemeRequest* request)
 
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept
 {
-    try {
-        take_request(*static_cast<Application*>(data), request);
-    } catch (...) {
-        const std::string text = report_escape("request carrier", std::current_exception());
-        try {
-            finish(request, 500, "text/plain", text);
-        } catch (...) {
-        }
-    }
+    const auto escaped =
+        run_guarded("bridge: request carrier", [&] { take_request(*static_cast<Application*>(data), request); });
+    if (escaped)
+        run_guarded("bridge: request carrier", [&] { finish(request, 500, "text/plain", *escaped); });
 }
 
 void reply(WebKitUserMessage* message, const nlohmann::json& envelope)
 {
     webkit_user_message_send_reply(
-        message, webkit_user_message_new(kAnswerMessageName, g_variant_new_string(envelope.dump().c_str())));
+        message, webkit_user_message_new(kAnswerMessageName, g_variant_new_string(page_json_text(envelope).c_str())));
 }
 
 // The message carrier: each message comes with the origin the engine gave the document that
@@ -324,11 +310,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 {
     if (g_strcmp0(webkit_user_message_get_name(message), kCallMessageName) != 0)
         return FALSE;
-    try {
-        take_message(*static_cast<Application*>(data), view, message);
-    } catch (...) {
-        report_escape("message carrier", std::current_exception());
-    }
+    run_guarded("bridge: message carrier", [&] { take_message(*static_cast<Application*>(data), view, message); });
     return TRUE;
 }
 

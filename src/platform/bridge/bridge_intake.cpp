@@ -66,6 +66,18 @@ std::expected<std::string, std::string> caller_address_from_origin(std::string_v
     return address + "/";
 }
 
+bool invoke_key_matches(std::string_view own, std::string_view given) noexcept
+{
+    // Every byte of `own` is compared, whatever was found before; volatile keeps the
+    // compiler from stopping at the first difference.
+    volatile unsigned char difference = own.size() == given.size() ? 0 : 1;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        const char other = i < given.size() ? given[i] : '\0';
+        difference = difference | static_cast<unsigned char>(own[i] ^ other);
+    }
+    return difference == 0 && !own.empty();
+}
+
 std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request)
 {
     if (request.method != "POST")
@@ -77,6 +89,9 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
     auto key = required_header(request, kInvokeKeyHeader);
     if (!key)
         return std::unexpected(key.error());
+    if (!invoke_key_matches(request.invoke_key, *key))
+        return std::unexpected(
+            IntakeFailure{0, "bridge: dropped a page call whose invoke key is wrong", /*unanswered=*/true});
     call.invoke_key = std::move(*key);
 
     auto origin = required_header(request, "Origin");

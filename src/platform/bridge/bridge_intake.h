@@ -34,6 +34,9 @@ struct PageCall {
 struct IntakeFailure {
     unsigned status;
     std::string text;
+    // A call that gets no answer at all, not even a status (a wrong invoke key); `text` is
+    // then the line for stderr.
+    bool unanswered = false;
 };
 
 // Header look-up by name, ignoring letter case as HTTP does.
@@ -43,6 +46,9 @@ struct BridgeRequest {
     std::string_view method;
     std::string_view path;  // "/<percent-encoded command>"
     HeaderLookup header;
+    // The process's own invoke key: a call that carries any other is dropped unanswered
+    // before anything else of it is read.
+    std::string_view invoke_key;
     // Read only for a call that passed every check: the body only when its content type says
     // what it holds, since the engine cannot hand over every kind of body.
     std::function<std::map<std::string, std::string>()> all_headers;
@@ -50,10 +56,15 @@ struct BridgeRequest {
     bool web_view_alive = true;
 };
 
-// The request carrier: method, then the web view, then the headers in the order invoke key,
-// Origin, callback id, error id, then the body by its content type. OPTIONS is answered as
-// a preflight before this is called.
+// The request carrier: method, then the web view, then the headers in the order invoke key
+// (present, then equal to the process's own), Origin, callback id, error id, then the body
+// by its content type. OPTIONS is answered as a preflight before this is called.
 std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request);
+
+// Whether `given` is the process's invoke key `own`, in a time that depends on the length
+// of `own` alone, so that no page can learn the key a byte at a time from how long a
+// refusal takes.
+bool invoke_key_matches(std::string_view own, std::string_view given) noexcept;
 
 // The caller address an Origin header stands for: scheme, host and port, path "/".
 std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin);

@@ -96,4 +96,9 @@ std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text
     }
 }
 
+std::string page_json_text(const nlohmann::json& value)
+{
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 }  // namespace platform

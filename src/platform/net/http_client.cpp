@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 
 #include "platform/net/http_transfer.h"
+#include "platform/runtime/guard.h"
 #include "platform/runtime/named_thread.h"
 #include "util/format.h"
 
@@ -53,10 +54,12 @@ private:
     void run()
     {
         for (;;) {
-            start_incoming();
-            int running = 0;
-            curl_multi_perform(multi_.get(), &running);
-            collect_finished();
+            run_guarded("transfer engine", [this] {
+                start_incoming();
+                int running = 0;
+                curl_multi_perform(multi_.get(), &running);
+                collect_finished();
+            });
             curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
         }
     }
@@ -73,7 +76,7 @@ private:
             if (easy && curl_multi_add_handle(multi_.get(), *easy) != CURLM_OK)
                 easy = std::unexpected(std::string("builder error: the HTTP client could not start the request"));
             if (!easy) {
-                transfer->fail(std::move(easy.error()));
+                run_guarded("transfer", [&] { transfer->fail(std::move(easy.error())); });
                 ended();
                 continue;
             }
@@ -97,7 +100,7 @@ private:
                 continue;
             auto transfer = std::move(found->second);
             active_.erase(found);
-            transfer->finish(result);
+            run_guarded("transfer", [&] { transfer->finish(result); });
             transfer.reset();
             ended();
         }
@@ -124,13 +127,21 @@ public:
 
     void submit(std::unique_ptr<HttpTransfer> transfer)
     {
+        bool transfer_refused = false;
         {
             std::lock_guard lock(mutex_);
-            if (in_flight_ == kMaxTransfersInFlight) {
+            if (in_flight_ < kMaxTransfersInFlight) {
+                ++in_flight_;
+            } else if (waiting_.size() < kMaxTransfersWaiting) {
                 waiting_.push_back(std::move(transfer));
                 return;
+            } else {
+                transfer_refused = true;
             }
-            ++in_flight_;
+        }
+        if (transfer_refused) {
+            transfer->fail(std::string(kTooManyTransfersWaitingText));
+            return;
         }
         least_loaded().submit(std::move(transfer));
     }

@@ -30,6 +30,10 @@ using HttpFileDone = std::move_only_function<void(HttpFileOutcome)>;
 // Transfers running at once; the rest wait their turn, so descriptors and memory stay
 // bounded however many downloads a page asks for.
 inline constexpr std::size_t kMaxTransfersInFlight = 64;
+// Transfers that may wait for a place; past that, one more fails at once with this text.
+inline constexpr std::size_t kMaxTransfersWaiting = 1024;
+inline constexpr std::string_view kTooManyTransfersWaitingText =
+    "too many downloads are waiting (1024); this one was not started, try it again later";
 
 // Fetches `url_text` with one GET: Accept "*/*" and no header of our own (no User-Agent,
 // no Accept-Encoding, no cookies), http and https only, at most nine redirects followed,
@@ -41,7 +45,7 @@ inline constexpr std::size_t kMaxTransfersInFlight = 64;
 // made when the body starts. Any failure drops that file: nothing is left behind.
 //
 // Returns at once. `done` is called exactly once: at once on the caller's thread when the
-// URL is refused, else on an engine thread, where it must hand its work on quickly.
+// URL is refused or too many transfers wait, else on an engine thread, where it must hand its work on quickly.
 // Transfers start in the order asked for, at most kMaxTransfersInFlight at a time.
 //
 // `cookies` (none for a plain download) go with the request and with each redirect where

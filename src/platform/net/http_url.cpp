@@ -8,6 +8,7 @@
 
 #include "platform/net/http_client.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace platform {
 namespace {
@@ -38,10 +39,12 @@ std::optional<std::string> scheme_of(std::string_view text)
     return std::nullopt;
 }
 
-// Blanks and control characters are escaped as a browser would; the URL parser takes
-// care of non-ASCII bytes.
-std::string escape_controls(std::string_view text)
+// Blanks, control characters and bytes that are not UTF-8 are escaped as a browser would;
+// the URL parser takes care of the rest of non-ASCII text. So every address the client
+// requests, and quotes in a failure text, is valid UTF-8.
+std::string escape_controls(std::string_view raw)
 {
+    const std::string text = util::utf8_percent_escaped(raw);
     std::string escaped;
     escaped.reserve(text.size());
     for (const char c : text) {
@@ -90,6 +93,10 @@ std::expected<std::string, CURLUcode> normalise(const std::string& text, const s
         code != CURLUE_OK)
         return std::unexpected(code);
     const std::unique_ptr<char, CurlTextDeleter> owned{raw};
+    // The parser gives a host's escapes back decoded: bytes there that are not UTF-8 name no
+    // host anyone could reach, and would reach a page inside a failure text.
+    if (!util::is_valid_utf8(raw))
+        return std::unexpected(CURLUE_BAD_HOSTNAME);
     return std::string(raw);
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/groups/builtin_groups.h"
 #include "platform/bridge/invoke_key.h"
+#include "platform/runtime/guard.h"
 
 namespace platform {
 namespace {
@@ -124,13 +125,17 @@ RunError ApplicationBuilder::run(context::AppContext context) &&
         G_PRIORITY_HIGH,
         [](gpointer data) noexcept -> gboolean {
             auto& ready = *static_cast<Ready*>(data);
-            ready.application->context().assets->prepare_assets(*ready.application);
-            if (*ready.setup) {
-                if (auto result = (*ready.setup)(*ready.application); !result) {
-                    ready.state->setup_error = result.error();
-                    g_main_loop_quit(ready.state->loop);
+            const auto escaped = run_guarded("setup", [&ready] {
+                ready.application->context().assets->prepare_assets(*ready.application);
+                if (*ready.setup) {
+                    if (auto result = (*ready.setup)(*ready.application); !result)
+                        ready.state->setup_error = result.error();
                 }
-            }
+            });
+            if (escaped)
+                ready.state->setup_error = *escaped;
+            if (ready.state->setup_error)
+                g_main_loop_quit(ready.state->loop);
             return G_SOURCE_REMOVE;
         },
         &ready, nullptr);

@@ -4,6 +4,8 @@
 
 #include <glib.h>
 
+#include "platform/runtime/guard.h"
+
 namespace platform {
 
 void run_on_main(std::function<void()> work)
@@ -13,8 +15,8 @@ void run_on_main(std::function<void()> work)
     // GLib owns the closure from here until its destroy-notify runs.
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<Work*>(data))();
+        [](gpointer data) noexcept -> gboolean {
+            run_guarded("main loop", *static_cast<Work*>(data));
             return G_SOURCE_REMOVE;
         },
         closure.release(), [](gpointer data) { std::unique_ptr<Work>{static_cast<Work*>(data)}; });

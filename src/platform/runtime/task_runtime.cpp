@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/guard.h"
 #include "platform/runtime/named_thread.h"
+#include "util/format.h"
 
 namespace platform {
 namespace {
@@ -29,13 +32,17 @@ public:
             worker.detach();
     }
 
-    void push(std::move_only_function<void()> task)
+    // False, and `task` left as it was, when `limit` tasks already wait.
+    bool push(std::move_only_function<void()>& task, std::size_t limit)
     {
         {
             std::lock_guard lock(mutex_);
+            if (queue_.size() >= limit)
+                return false;
             queue_.push_back(std::move(task));
         }
         ready_.notify_one();
+        return true;
     }
 
 private:
@@ -49,7 +56,8 @@ private:
                 task = std::move(queue_.front());
                 queue_.pop_front();
             }
-            task();
+            run_guarded("task", task);
+            task = nullptr;  // what it held goes here, still behind no lock
         }
     }
 
@@ -70,7 +78,21 @@ TaskRuntime& shared_runtime()
 
 void spawn_task(std::move_only_function<void()> task)
 {
-    shared_runtime().push(std::move(task));
+    shared_runtime().push(task, std::numeric_limits<std::size_t>::max());
+}
+
+void spawn_call(Invocation call, std::move_only_function<void(Invocation)> work)
+{
+    // One responder for the work and for the guard: whichever answers first, answers.
+    auto responder = std::make_shared<Responder>(std::move(call.responder));
+    call.responder = Responder([responder](Answer answer) { responder->respond(std::move(answer)); });
+    std::move_only_function<void()> task = [responder, call = std::move(call), work = std::move(work)]() mutable {
+        const auto escaped = run_guarded(util::format("command {}", call.command), [&] { work(std::move(call)); });
+        if (escaped)
+            responder->respond(std::unexpected(*escaped));
+    };
+    if (!shared_runtime().push(task, kMaxTasksWaiting))
+        responder->respond(std::unexpected(std::string(kTooManyCallsWaitingText)));
 }
 
 }  // namespace platform
