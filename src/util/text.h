@@ -15,4 +15,8 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes as UTF-8, each maximal invalid subpart replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
+// The longest start of `bytes` that holds at most `limit` bytes and does not end inside a
+// UTF-8 sequence (the cut falls before a lead byte, never before a continuation byte).
+std::string_view utf8_prefix(std::string_view bytes, std::size_t limit);
+
 }  // namespace util
