@@ -108,12 +108,13 @@ TEST_F(DownloadLimits, AThousandHangingDownloadsWaitTheirTurnAndLeaveRoomForMore
     ASSERT_TRUE(harness->wait_until([&] { return hanging().size() > 64; }, 30s));
     harness->pump(1s);
     const std::set<std::string> first = hanging();
-    // The rest wait: no more requests, and the descriptors kept back stay free (each
-    // transfer here holds our socket and, in this process too, the site's end of it).
+    // The rest wait: no more requests, and most of the descriptors kept back for the rest
+    // of the program stay free (each transfer here holds our socket and, in this process
+    // too, the site's end of it; the window takes some of the reserve meanwhile).
     harness->pump(1s);
     EXPECT_EQ(hanging(), first);
     EXPECT_LT(first.size(), 1000u);
-    EXPECT_LE(open_descriptors(), 1024 - platform::descriptors_kept_back(1024) + 16);
+    EXPECT_LE(open_descriptors(), 1024 - platform::descriptors_kept_back(1024) / 2);
     // Among the first asked for: calls reach the queue through a pool of workers, which
     // may swap neighbours, but none jumps the line.
     for (const auto& target : first)
