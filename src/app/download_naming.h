@@ -22,8 +22,9 @@ std::string download_stem(std::string_view file_name);
 platform::NameSeries download_names(std::string_view file_name);
 
 // Offers `folder`/`file_name`, then `folder`/<stem>_1.pdf, <stem>_2.pdf, … to `claim` while
-// each is already present, and answers the first path claimed. Any other failure stops the
-// walk and is answered unchanged.
+// each is already present, and answers the first path claimed. A name longer than the
+// folder takes is shortened before its ending (see platform::NameSeries::at). Any other
+// failure stops the walk and is answered unchanged.
 std::expected<std::string, std::string> unique_download_path(std::string_view folder, std::string_view file_name,
                                                              const platform::ClaimPath& claim);
 

@@ -1,8 +1,7 @@
 #include "app/open_file.h"
 
 #include "app/downloaded_files.h"
-#include "platform/system/default_app.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/open_download.h"
 
 namespace app {
 
@@ -12,12 +11,10 @@ std::expected<void, std::string> open_file(const std::string& path)
     const auto saved = downloaded_files().find(path);
     if (!saved)
         return std::unexpected(std::string(kOpenFileRefusedText));
-    // The name must still be the very file we saved: not a link put in its place, not
-    // another file moved there since.
-    if (const auto now = platform::entry_at(path); now && (now->is_symbolic_link || now->identity != *saved))
-        return std::unexpected(std::string(kOpenFileRefusedText));
-    if (!platform::open_with_default_app(path))
-        return std::unexpected(std::string("IO error"));
+    // The same check as the download notice's own button: still the very file we saved,
+    // and nothing that would run.
+    if (auto opened = platform::open_downloaded_file(path, *saved); !opened)
+        return std::unexpected(opened.error().refused ? std::move(opened.error().text) : std::string("IO error"));
     return {};
 }
 

@@ -119,4 +119,17 @@ std::string utf8_percent_escaped(std::string_view bytes)
     return out;
 }
 
+std::string_view utf8_prefix(std::string_view bytes, std::size_t limit)
+{
+    if (bytes.size() <= limit)
+        return bytes;
+    // A character is at most four bytes: further back than three continuation bytes the
+    // text is no UTF-8, and any cut is as good as another.
+    const auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80; };
+    std::size_t end = limit;
+    while (end > 0 && limit - end < 3 && continues(end))
+        --end;
+    return bytes.substr(0, continues(end) ? limit : end);
+}
+
 }  // namespace util

@@ -19,4 +19,8 @@ std::string utf8_lossy(std::string_view bytes);
 // "%XX", the way a browser writes such bytes of an address.
 std::string utf8_percent_escaped(std::string_view bytes);
 
+// The longest start of `bytes` that holds at most `limit` bytes and does not end inside a
+// UTF-8 sequence (the cut falls before a lead byte, never before a continuation byte).
+std::string_view utf8_prefix(std::string_view bytes, std::size_t limit);
+
 }  // namespace util

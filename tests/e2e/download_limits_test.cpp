@@ -18,6 +18,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "platform/net/http_client.h"
 #include "context/app_context.h"
 #include "platform/web/window.h"
 #include "platform/web/window_builder.h"
@@ -103,17 +104,21 @@ TEST_F(DownloadLimits, AThousandHangingDownloadsWaitTheirTurnAndLeaveRoomForMore
                 targets.insert(request.target);
         return targets;
     };
-    ASSERT_TRUE(harness->wait_until([&] { return hanging().size() >= 64; }, 30s));
+    // Far more than a fixed set of slots would let run, as many as the descriptors allow.
+    ASSERT_TRUE(harness->wait_until([&] { return hanging().size() > 64; }, 30s));
     harness->pump(1s);
-    // The first 64 in flight, the rest waiting: no more requests, few more descriptors.
     const std::set<std::string> first = hanging();
-    EXPECT_EQ(first.size(), 64u);
+    // The rest wait: no more requests, and most of the descriptors kept back for the rest
+    // of the program stay free (each transfer here holds our socket and, in this process
+    // too, the site's end of it; the window takes some of the reserve meanwhile).
+    harness->pump(1s);
+    EXPECT_EQ(hanging(), first);
+    EXPECT_LT(first.size(), 1000u);
+    EXPECT_LE(open_descriptors(), 1024 - platform::descriptors_kept_back(1024) / 2);
     // Among the first asked for: calls reach the queue through a pool of workers, which
     // may swap neighbours, but none jumps the line.
     for (const auto& target : first)
-        EXPECT_LT(std::stoi(target.substr(target.find('=') + 1)), 128) << target;
-    // Each transfer in flight holds our socket and, in this process too, the site's end of it.
-    EXPECT_LT(open_descriptors(), before + 2 * 64 + 32);
+        EXPECT_LT(std::stoi(target.substr(target.find('=') + 1)), static_cast<int>(first.size() + 64)) << target;
 
     // A new window still opens.
     auto other = platform::WindowBuilder(harness->application(), "other", site.url("/")).build();

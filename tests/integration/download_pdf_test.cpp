@@ -1,7 +1,9 @@
 // download_pdf against a real HTTP server on loopback, saving into a real Downloads folder.
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 
 #include "app/download_pdf.h"
 #include "app/downloaded_files.h"
+#include "platform/net/http_client.h"
 #include "support/folder_contents.h"
 #include "support/body_server.h"
 #include "support/http_fixture.h"
@@ -330,6 +333,149 @@ TEST_F(DownloadPdf, SixtyFourSlowDownloadsOfOneLinkProgressTogether)
     EXPECT_EQ(paths.size(), static_cast<std::size_t>(kCount));
     EXPECT_EQ(names_in(downloads_), expected_names);
     EXPECT_EQ(saved, sent);
+}
+
+// Requests held until released, whatever way the test ends, so that the site's handlers
+// return before the site goes.
+class Gate {
+public:
+    ~Gate() { open(); }
+    void open()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+};
+
+// Servers that trickle a byte now and then, or never answer at all, more of them than any
+// fixed set of slots held: a normal download beside them is answered while every one of
+// them is still waiting.
+TEST_F(DownloadPdf, SlowAndSilentServersHoldNoOtherDownloadBack)
+{
+    constexpr int kEach = 100;
+    Gate gate;
+    HttpResponse trickle = HttpResponse::pdf(binary_body(100 * 1024));
+    trickle.chunk_bytes = 1;
+    trickle.chunk_delay = std::chrono::milliseconds(500);  // just over a byte a second
+    site_.serve("/trickle.pdf", trickle);
+    site_.route("/silent.pdf", [&](const HttpRequest&) {
+        gate.wait();
+        return HttpResponse::pdf("%PDF-late");
+    });
+    site_.serve("/normal.pdf", HttpResponse::pdf(binary_body(1000)));
+
+    std::vector<std::future<Outcome>> held;
+    for (int i = 0; i < 2 * kEach; ++i) {
+        auto promise = std::make_shared<std::promise<Outcome>>();
+        held.push_back(promise->get_future());
+        app::download_pdf(site_.url(i % 2 ? "/silent.pdf" : "/trickle.pdf"),
+                          [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
+    }
+    ASSERT_TRUE(site_.wait_for_requests(2 * kEach, kDeadline));
+
+    const Outcome normal = download(site_.url("/normal.pdf"));
+    ASSERT_TRUE(normal.has_value()) << normal.error();
+    EXPECT_EQ(read_file(*normal), binary_body(1000));
+    const auto answered = std::ranges::count_if(
+        held, [](auto& answer) { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    EXPECT_EQ(answered, 0);
+}
+
+// A transfer below the floor is given up with libcurl's words for it, whether the server
+// trickles its body or never answers; one that comes in bursts above it is not. The
+// floor here is the program's own measure on a shorter clock.
+TEST_F(DownloadPdf, TransfersBelowTheLowSpeedFloorAreGivenUp)
+{
+    constexpr platform::LowSpeedFloor kFloor{256, 2};
+    constexpr const char* kTooSlow = "Operation too slow. Less than 256 bytes/sec transferred the last 2 seconds";
+    Gate gate;
+    HttpResponse trickle = HttpResponse::pdf(binary_body(1000));
+    trickle.chunk_bytes = 1;
+    trickle.chunk_delay = std::chrono::milliseconds(500);
+    site_.serve("/trickle.pdf", trickle);
+    site_.route("/silent.pdf", [&](const HttpRequest&) {
+        gate.wait();
+        return HttpResponse::pdf("%PDF-late");
+    });
+    HttpResponse bursts = HttpResponse::pdf(binary_body(5 * 1024));
+    bursts.chunk_bytes = 1024;
+    bursts.chunk_delay = std::chrono::milliseconds(1000);
+    site_.serve("/bursts.pdf", bursts);
+
+    const struct {
+        const char* path;
+        std::string answer;
+    } cases[] = {
+        {"/trickle.pdf", std::string("request or response body error: ") + kTooSlow},
+        {"/silent.pdf", "error sending request for url (" + site_.url("/silent.pdf") + "): " + kTooSlow},
+        {"/bursts.pdf", "saved"},
+    };
+    std::vector<std::future<platform::HttpFileOutcome>> answers;
+    for (const auto& c : cases) {
+        auto promise = std::make_shared<std::promise<platform::HttpFileOutcome>>();
+        answers.push_back(promise->get_future());
+        platform::http_download(
+            site_.url(c.path), downloads_.string(),
+            [promise](platform::HttpFileOutcome outcome) { promise->set_value(std::move(outcome)); }, {}, kFloor);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        ASSERT_EQ(answers[i].wait_for(kDeadline), std::future_status::ready);
+        const auto outcome = answers[i].get();
+        EXPECT_EQ(outcome ? std::string("saved") : outcome.error(), cases[i].answer);
+    }
+    // Nothing under any name: a file that is given up never had one.
+    EXPECT_TRUE(names_in(downloads_).empty());
+}
+
+// Names as long as the folder takes, and longer: every copy is saved, shortened before its
+// ending, within the limit and in whole characters.
+TEST_F(DownloadPdf, LongNamesAreShortenedAndEveryCopySaves)
+{
+    std::string wide;
+    for (int i = 0; i < 100; ++i)
+        wide += "%E4%B8%AD";  // 中
+    const struct {
+        std::string path;
+        std::string first;
+        std::string hundredth;
+    } cases[] = {
+        {"/" + std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf", std::string(247, 'a') + "_100.pdf"},
+        {"/" + std::string(10000, 'b'), std::string(251, 'b') + ".pdf", std::string(247, 'b') + "_100.pdf"},
+        {"/" + wide + ".PDF", [] { std::string s; for (int i = 0; i < 83; ++i) s += "中"; return s + ".PDF"; }(),
+         [] { std::string s; for (int i = 0; i < 82; ++i) s += "中"; return s + "_100.pdf"; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        site_.serve(c.path, HttpResponse::pdf("%PDF-long"));
+        std::vector<std::string> saved;
+        for (int copy = 0; copy <= 100; ++copy) {
+            const Outcome outcome = download(site_.url(c.path));
+            ASSERT_TRUE(outcome.has_value()) << "copy " << copy << ": " << outcome.error();
+            saved.push_back(fs::path(*outcome).filename().string());
+            EXPECT_EQ(read_file(*outcome), "%PDF-long");
+        }
+        EXPECT_EQ(saved.front(), c.first);
+        EXPECT_EQ(saved.back(), c.hundredth);
+        EXPECT_EQ(std::set<std::string>(saved.begin(), saved.end()).size(), saved.size());
+        for (const auto& name : saved)
+            EXPECT_LE(name.size(), 255u) << name;
+        fs::remove_all(downloads_);
+        fs::create_directories(downloads_);
+    }
 }
 
 TEST_F(DownloadPdf, DecodedNulInTheNameFailsAtCreation)

@@ -13,6 +13,7 @@
 
 #include "app/downloaded_files.h"
 #include "app/open_file.h"
+#include "platform/system/open_download.h"
 #include "platform/system/unnamed_file.h"
 #include "support/leftover_processes.h"
 #include "support/recording_handler.h"
@@ -152,6 +153,51 @@ TEST_F(OpenFile, RefusesASavedNameThatNoLongerNamesTheSavedFile)
         ASSERT_FALSE(answer.has_value());
         EXPECT_EQ(answer.error(), app::kOpenFileRefusedText);
     }
+}
+
+// A page can have the web view save a file of any name and content, then ask to open it:
+// nothing that would run reaches the desktop, and the file stays where it is. A text file
+// beside them still opens.
+TEST_F(OpenFile, RefusesASavedFileThatWouldRunSomethingAndLeavesIt)
+{
+    const std::string elf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20);
+    const struct {
+        const char* name;
+        std::string content;
+        fs::perms extra = fs::perms::none;
+    } launchers[] = {
+        {"evil.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=sh -c 'touch /tmp/owned'\n"},
+        {"EVIL.DESKTOP", "[Desktop Entry]\nType=Application\nExec=true\n"},
+        {"run.sh", "echo owned\n"},                      // a script by its name alone
+        {"notes", "#!/bin/sh\necho owned\n"},           // by its first line alone
+        {"notes.txt", "#!/usr/bin/python3\nprint()\n"},  // whatever its name says
+        {"tool.py", "print('owned')\n"},
+        {"page.js", "console.log('owned');\n"},
+        {"program", elf},                                // by its first bytes alone
+        {"setup.exe", std::string("MZ\x90\0\x03\0\0\0", 8)},
+        {"report.pdf", "%PDF-1.4\n", fs::perms::owner_exec},  // marked executable
+    };
+    std::vector<std::string> paths;
+    for (const auto& l : launchers) {
+        const fs::path path = downloads_ / l.name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << l.content;
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | l.extra);
+        app::downloaded_files().insert(path.string(), platform::entry_at(path.string())->identity);
+        paths.push_back(path.string());
+    }
+    const fs::path text = downloads_ / "plain notes.txt";
+    std::ofstream(text) << "exam notes\n";
+    app::downloaded_files().insert(text.string(), platform::entry_at(text.string())->identity);
+
+    std::vector<std::string> asked = paths;
+    asked.push_back(text.string());
+    const auto answers = open_in_child(asked);
+    std::vector<std::string> expected(paths.size(), platform::kLaunchesSomethingText);
+    expected.push_back("opened");
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(opened(1), std::vector<std::string>{text.string()});
+    for (const auto& path : paths)
+        EXPECT_TRUE(fs::exists(path)) << path;
 }
 
 TEST_F(OpenFile, SavedFileDeletedSinceIsAnIOError)

@@ -6,9 +6,11 @@
 //   server.url("/files/big.pdf");        // the file folder/big.pdf, sent with sendfile
 //   server.url("/bytes/1048576/a.pdf");  // 1 MiB of generated_byte(0), generated_byte(1), …
 //   server.url("/stall/65536/a.pdf");    // announces 128 KiB, sends 64 KiB, then waits
+//   server.url("/drip/1000/a.pdf");      // announces 1000 bytes, sends one a second
 //
 // Generated bodies leave a mark "<folder>/<name>.sent" once they are under way: after the
-// whole stall part, or after the first 64 MiB of a large body (at its end for a small one).
+// whole stall part, after the first byte of a drip, or after the first 64 MiB of a large
+// body (at its end for a small one).
 // The process ends with the object, and with the process that started it.
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // A loopback web server for large bodies, run as a process of its own (see
 // support/body_server.h): files sent with sendfile, generated bodies of any size, and
-// bodies that stall half-way. Prints its port, then serves until it is ended; it ends
+// bodies that stall half-way or trickle. Prints its port, then serves until it is ended; it ends
 // with the process that started it.
 
 #include <algorithm>
@@ -130,6 +130,22 @@ void serve(int fd)
             // Hold the connection until the client leaves.
             pollfd waiting{fd, POLLIN, 0};
             while (::poll(&waiting, 1, -1) >= 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
+            }
+        }
+    } else if (target.starts_with("/drip/") && split_generated(target.substr(6), count, name)) {
+        // One byte a second, until the body is out or the client leaves.
+        bool marked = false;
+        if (send_head(fd, 200, count)) {
+            for (std::uint64_t offset = 0; offset < count; ++offset) {
+                if (!send_all(fd, {pattern.data() + offset % kGeneratedPeriod, 1}))
+                    break;
+                if (!marked) {
+                    mark_sent(name);
+                    marked = true;
+                }
+                pollfd waiting{fd, POLLIN, 0};
+                if (::poll(&waiting, 1, 1000) > 0 && ::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                    break;
             }
         }
     } else {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/download_naming.h"
+#include "util/text.h"
 
 namespace {
 
@@ -87,6 +88,38 @@ TEST(DownloadNaming, WalkTakesTheFirstFreeCandidateWithoutLimit)
 
     FakeFolder crowded{.present = 1000};
     EXPECT_EQ(app::unique_download_path("/d", "a.pdf", crowded.creator()).value(), "/d/a_1000.pdf");
+}
+
+// A name of 255 bytes saves once and its copies too; a longer one is shortened before its
+// ending. Every candidate fits NAME_MAX and is whole UTF-8.
+TEST(DownloadNaming, CandidatesFitTheNameLimitKeepingEndingAndNumber)
+{
+    std::string wide;
+    for (int i = 0; i < 100; ++i)
+        wide += "中";
+    const struct {
+        std::string name;
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf", std::string(249, 'a') + "_1.pdf"},
+        {std::string(10000, 'a') + ".pdf", std::string(251, 'a') + ".pdf", std::string(249, 'a') + "_1.pdf"},
+        {wide + ".PDF", wide.substr(0, 83 * 3) + ".PDF", wide.substr(0, 83 * 3) + "_1.pdf"},
+        {wide + ".pdf.pdf", wide.substr(0, 83 * 3) + ".pdf", wide.substr(0, 83 * 3) + "_1.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        FakeFolder folder{.present = 100};
+        ASSERT_TRUE(app::unique_download_path("/d", c.name, folder.creator()).has_value());
+        EXPECT_EQ(folder.offered.at(0), "/d/" + c.first);
+        EXPECT_EQ(folder.offered.at(1), "/d/" + c.second);
+        for (const auto& path : folder.offered) {
+            const std::string name = path.substr(3);
+            EXPECT_LE(name.size(), 255u) << name;
+            EXPECT_TRUE(util::is_valid_utf8(name)) << name;
+        }
+        EXPECT_TRUE(folder.offered.back().ends_with("_100.pdf"));
+    }
 }
 
 TEST(DownloadNaming, FailureOtherThanPresentStopsTheWalk)

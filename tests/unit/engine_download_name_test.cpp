@@ -51,4 +51,33 @@ TEST(EngineDownloadName, NumbersBeforeTheExtension)
         EXPECT_EQ(platform::engine_download_names(c.name, "").at(c.n), c.candidate) << c.name << " " << c.n;
 }
 
+// A folder that takes names of at most `limit` bytes: what goes is the end of the part
+// before the number and the extension, in whole UTF-8 characters.
+TEST(EngineDownloadName, ShortenedToTheFolderLimitBeforeNumberAndExtension)
+{
+    const std::string long_extension = "a." + std::string(40, 'x');
+    const struct {
+        std::string name;
+        long long n;
+        std::size_t limit;
+        std::string candidate;
+    } cases[] = {
+        {"notes.docx", 0, 10, "notes.docx"},    // exactly the limit
+        {"notes.docx", 1, 12, "notes_1.docx"},
+        {"notes.docx", 10, 12, "note_10.docx"},
+        {"notes.docx", 0, 8, "not.docx"},
+        {"中文名字.txt", 0, 12, "中文.txt"},       // 8 bytes of room hold two characters, not 2⅔
+        {"中文名字.txt", 1, 12, "中文_1.txt"},
+        {"中文名字.txt", 1, 13, "中文_1.txt"},
+        {"中文名字.txt", 1, 15, "中文名_1.txt"},
+        {"download", 123, 6, "do_123"},
+        {".profile", 0, 5, ".prof"},           // a leading dot starts no extension
+        {long_extension, 0, 12, "a.xxxxxxxxxx"},  // nor does one too long to be a type
+        {long_extension, 1, 12, "a.xxxxxxxx_1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::engine_download_names(c.name, "").at(c.n, c.limit), c.candidate)
+            << c.name << " " << c.n << " " << c.limit;
+}
+
 }  // namespace

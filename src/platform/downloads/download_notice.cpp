@@ -1,10 +1,12 @@
 #include "platform/downloads/download_notice.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
+#include "platform/runtime/main_loop.h"
 #include "platform/runtime/task_runtime.h"
-#include "platform/system/default_app.h"
+#include "platform/system/open_download.h"
 #include "util/format.h"
 
 namespace platform {
@@ -70,18 +72,71 @@ GtkWidget* close_button(GtkWidget* line)
     return button;
 }
 
-GtkWidget* open_button(const std::string& path)
+// What the open button knows: the file, and the line's label that says why it was refused.
+struct OpenRequest {
+    std::string path;
+    FileIdentity saved;
+    GObjectPtr<GtkWidget> detail;
+};
+
+// On the main thread: the refusal takes the place of the path, and the button goes.
+void show_refusal(GtkWidget* detail, GtkWidget* button, const std::string& text)
+{
+    gtk_label_set_text(GTK_LABEL(detail), text.c_str());
+    gtk_widget_set_tooltip_text(detail, text.c_str());
+    if (gtk_widget_get_parent(button))
+        gtk_widget_destroy(button);
+}
+
+void open_clicked(GtkButton* button, gpointer data) noexcept
+{
+    try {
+        // Launching may block on the desktop's services; the window must not. The widgets
+        // travel to the worker and back to the main thread, where their references end.
+        spawn_task([request = *static_cast<const OpenRequest*>(data),
+                    button = retained(GTK_WIDGET(button))]() mutable {
+            auto opened = open_downloaded_file(request.path, request.saved);
+            std::string refusal = !opened && opened.error().refused ? std::move(opened.error().text) : std::string();
+            run_on_main([detail = std::move(request.detail), button = std::move(button), refusal = std::move(refusal)] {
+                if (!refusal.empty())
+                    show_refusal(detail.get(), button.get(), refusal);
+            });
+        });
+    } catch (...) {
+        // Out of memory: the click does nothing.
+    }
+}
+
+GtkWidget* open_button(const std::string& path, const FileIdentity& saved, GtkWidget* detail)
 {
     GtkWidget* button = gtk_button_new_with_label("打开文件");
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "open");
-    g_signal_connect_data(
-        button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) noexcept {
-            // Launching may block on the desktop's services; the window must not.
-            spawn_task([path = *static_cast<std::string*>(data)] { (void)open_with_default_app(path); });
-        }),
-        std::make_unique<std::string>(path).release(),
-        [](gpointer data, GClosure*) { std::unique_ptr<std::string>{static_cast<std::string*>(data)}; }, GConnectFlags{});
+    g_signal_connect_data(button, "clicked", G_CALLBACK(open_clicked),
+                          std::make_unique<OpenRequest>(OpenRequest{path, saved, retained(detail)}).release(),
+                          [](gpointer data, GClosure*) { std::unique_ptr<OpenRequest>{static_cast<OpenRequest*>(data)}; },
+                          GConnectFlags{});
     return button;
+}
+
+// The area's widgets: the scrolled window the window packs, and the box of lines in it.
+GtkWidget* lines_of(GtkWidget* area)
+{
+    return GTK_WIDGET(g_object_get_data(G_OBJECT(area), "lines"));
+}
+
+// Keeps the area at most kNoticeLinesShown lines high, measured by its tallest line so far.
+void bound_height(GtkWidget* line)
+{
+    GtkWidget* area = gtk_widget_get_ancestor(line, GTK_TYPE_SCROLLED_WINDOW);
+    if (!area)
+        return;
+    int natural = 0;
+    gtk_widget_get_preferred_height(line, nullptr, &natural);
+    const int tallest = std::max(natural, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(area), "tallest-line")));
+    g_object_set_data(G_OBJECT(area), "tallest-line", GINT_TO_POINTER(tallest));
+    const int spacing = gtk_box_get_spacing(GTK_BOX(lines_of(area)));
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(area),
+                                               kNoticeLinesShown * tallest + (kNoticeLinesShown - 1) * spacing);
 }
 
 }  // namespace
@@ -89,8 +144,24 @@ GtkWidget* open_button(const std::string& path)
 GtkWidget* make_notice_area()
 {
     install_style_once();
-    GtkWidget* area = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    GtkWidget* area = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_widget_set_name(area, kNoticeAreaName);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(area), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    // As tall as its lines, up to the bound; never more, so the window never grows for it.
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(area), TRUE);
+    GtkWidget* lines = gtk_box_new(GTK_ORIENTATION_VERTICAL, 1);
+    gtk_container_add(GTK_CONTAINER(area), lines);
+    g_object_set_data(G_OBJECT(area), "lines", lines);
+    // Out of sight once its last line is gone.
+    g_signal_connect_object(lines, "remove", G_CALLBACK(+[](GtkContainer* lines, GtkWidget*, gpointer area) noexcept {
+                                GList* left = gtk_container_get_children(lines);
+                                if (!left)
+                                    gtk_widget_hide(GTK_WIDGET(area));
+                                g_list_free(left);
+                            }),
+                            area, GConnectFlags{});
+    gtk_widget_show(lines);
+    gtk_widget_set_no_show_all(area, TRUE);
     return area;
 }
 
@@ -114,9 +185,10 @@ DownloadNotice::DownloadNotice(GtkWidget* area, std::string_view name) : name_(n
     gtk_box_pack_start(GTK_BOX(line_.get()), detail_.get(), TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(line_.get()), bar_.get(), FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(line_.get()), buttons_.get(), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(area), line_.get(), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(lines_of(area)), line_.get(), FALSE, FALSE, 0);
     gtk_widget_show_all(line_.get());
     gtk_widget_show(area);
+    bound_height(line_.get());
 }
 
 void DownloadNotice::progress(double fraction, std::uint64_t received_bytes)
@@ -132,14 +204,15 @@ void DownloadNotice::progress(double fraction, std::uint64_t received_bytes)
         gtk_progress_bar_set_fraction(bar, fraction);
 }
 
-void DownloadNotice::succeeded(const std::string& shown, const std::string& path)
+void DownloadNotice::succeeded(const std::string& shown, const std::string& path, const FileIdentity& saved)
 {
     show_end("succeeded", "下载成功！", "保存至: " + shown);
     if (!line_)
         return;
-    gtk_box_pack_start(GTK_BOX(buttons_.get()), open_button(path), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(buttons_.get()), open_button(path, saved, detail_.get()), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(buttons_.get()), close_button(line_.get()), FALSE, FALSE, 0);
     gtk_widget_show_all(buttons_.get());
+    bound_height(line_.get());
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, kSucceededNoticeMilliseconds,
         [](gpointer line) noexcept -> gboolean {
@@ -156,6 +229,7 @@ void DownloadNotice::failed(std::string_view reason)
         return;
     gtk_box_pack_start(GTK_BOX(buttons_.get()), close_button(line_.get()), FALSE, FALSE, 0);
     gtk_widget_show_all(buttons_.get());
+    bound_height(line_.get());
 }
 
 void DownloadNotice::show_end(const char* state, const char* title, const std::string& detail)

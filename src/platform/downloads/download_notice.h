@@ -1,7 +1,9 @@
 #pragma once
 // One line in the window's download area, drawn by GTK outside the page so that no page can
 // hide or imitate it: the file's name and progress while it downloads, then "打开文件" on
-// success (gone by itself after a while) or the reason on failure (stays until closed).
+// success (gone by itself after a while) or the reason on failure (stays until closed, as
+// the page's own failure notice does). The area never takes more than a few lines of the
+// window, however many downloads run: beyond those it scrolls, and the page keeps the rest.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gobject_ptr.h"
+#include "platform/system/unnamed_file.h"
 
 namespace platform {
 
@@ -20,7 +23,11 @@ inline constexpr unsigned kSucceededNoticeMilliseconds = 15000;
 inline constexpr const char* kNoticeAreaName = "download-notices";
 inline constexpr const char* kNoticeName = "download-notice";
 
-// The box under the web view that holds the lines; empty, it takes no room.
+// Lines the area shows before it scrolls.
+inline constexpr int kNoticeLinesShown = 3;
+
+// The area under the web view that holds the lines, at most kNoticeLinesShown of them high;
+// empty, it is hidden and takes no room.
 GtkWidget* make_notice_area();
 
 class DownloadNotice {
@@ -31,8 +38,9 @@ public:
 
     // `fraction` in [0, 1], or negative when the length is unknown.
     void progress(double fraction, std::uint64_t received_bytes);
-    // `shown` is the path as text; `path` the one the open button hands to the desktop.
-    void succeeded(const std::string& shown, const std::string& path);
+    // `shown` is the path as text; `path` the one the open button hands to the desktop,
+    // through the same check as a page's open_file, provided it is still the file `saved`.
+    void succeeded(const std::string& shown, const std::string& path, const FileIdentity& saved);
     void failed(std::string_view reason);
 
 private:

@@ -320,11 +320,12 @@ void EngineDownloads::settle(Running& running, const std::expected<std::string, 
     }
     // Paths are bytes here; the notice and the pages that may ask to open it speak text.
     const std::string text = util::utf8_lossy(*placed);
-    running.notice->succeeded(text, *placed);
     // The file the name stands for, read at once: the engine wrote a file of its own under
     // our hidden name, so the one made at the start is not it.
+    const FileIdentity identity = entry_at(*placed).value_or(EntryAtPath{}).identity;
+    running.notice->succeeded(text, *placed, identity);
     if (saved_)
-        saved_(text, entry_at(*placed).value_or(EntryAtPath{}).identity);
+        saved_(text, identity);
 }
 
 void download_what_cannot_be_shown(WebKitWebView* view)

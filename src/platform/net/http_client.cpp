@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/net/http_transfer.h"
 #include "platform/runtime/guard.h"
 #include "platform/runtime/named_thread.h"
+#include "platform/system/descriptors.h"
 #include "util/format.h"
 
 namespace platform {
@@ -30,7 +32,7 @@ struct MultiDeleter {
 // One thread driving its share of the transfers through a multi handle of its own.
 class Engine {
 public:
-    explicit Engine(unsigned index)
+    explicit Engine(unsigned index) : first_(index == 0)
     {
         multi_.reset(curl_multi_init());
         std::thread thread = start_named_thread(util::format("http-engine-{}", index), [this] { run(); });
@@ -61,6 +63,9 @@ private:
                 collect_finished();
             });
             curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+            // One engine is enough to notice descriptors that came free elsewhere.
+            if (first_)
+                look_again();
         }
     }
 
@@ -76,8 +81,9 @@ private:
             if (easy && curl_multi_add_handle(multi_.get(), *easy) != CURLM_OK)
                 easy = std::unexpected(std::string("builder error: the HTTP client could not start the request"));
             if (!easy) {
+                const bool large = transfer->has_large_buffer();
                 run_guarded("transfer", [&] { transfer->fail(std::move(easy.error())); });
-                ended();
+                ended(large);
                 continue;
             }
             active_.emplace(*easy, std::move(transfer));
@@ -100,14 +106,17 @@ private:
                 continue;
             auto transfer = std::move(found->second);
             active_.erase(found);
+            const bool large = transfer->has_large_buffer();
             run_guarded("transfer", [&] { transfer->finish(result); });
             transfer.reset();
-            ended();
+            ended(large);
         }
     }
 
-    void ended();
+    void ended(bool had_large_buffer);
+    static void look_again();
 
+    const bool first_;
     std::unique_ptr<CURLM, MultiDeleter> multi_;
     std::atomic<std::size_t> load_{0};
     std::mutex mutex_;
@@ -115,7 +124,7 @@ private:
     std::unordered_map<CURL*, std::unique_ptr<HttpTransfer>> active_;  // engine thread only
 };
 
-// The engines and the line of transfers waiting for a place among those in flight.
+// The engines and the line of transfers waiting for descriptors.
 class Transfers {
 public:
     Transfers()
@@ -127,14 +136,13 @@ public:
 
     void submit(std::unique_ptr<HttpTransfer> transfer)
     {
+        std::vector<std::unique_ptr<HttpTransfer>> starting;
         bool transfer_refused = false;
         {
             std::lock_guard lock(mutex_);
-            if (in_flight_ < kMaxTransfersInFlight) {
-                ++in_flight_;
-            } else if (waiting_.size() < kMaxTransfersWaiting) {
+            if (waiting_.size() < kMaxTransfersWaiting) {
                 waiting_.push_back(std::move(transfer));
-                return;
+                starting = admit();
             } else {
                 transfer_refused = true;
             }
@@ -143,26 +151,84 @@ public:
             transfer->fail(std::string(kTooManyTransfersWaitingText));
             return;
         }
-        least_loaded().submit(std::move(transfer));
+        start(std::move(starting));
+    }
+        }
+        start(std::move(starting));
     }
 
-    // A transfer in flight has answered: its place goes to the first one waiting.
-    void ended()
+    // A transfer in flight has answered: what it held may let others start.
+    void ended(bool had_large_buffer)
     {
-        std::unique_ptr<HttpTransfer> next;
+        std::vector<std::unique_ptr<HttpTransfer>> starting;
         {
             std::lock_guard lock(mutex_);
-            if (waiting_.empty()) {
-                --in_flight_;
-                return;
-            }
-            next = std::move(waiting_.front());
-            waiting_.pop_front();
+            --in_flight_;
+            if (had_large_buffer)
+                --large_buffers_;
+            starting = admit();
         }
-        least_loaded().submit(std::move(next));
+        start(std::move(starting));
+    }
+
+    // Called now and then: descriptors the rest of the program gave back may let the line move.
+    void look_again()
+    {
+        std::vector<std::unique_ptr<HttpTransfer>> starting;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty())
+                return;
+            starting = admit();
+        }
+        start(std::move(starting));
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // Counting reads /proc: not for every transfer of a burst, and not from a count so old
+    // that the rest of the program may have taken what it found free.
+    static constexpr auto kCountGap = std::chrono::milliseconds(20);
+    static constexpr auto kCountKept = std::chrono::seconds(1);
+    // Large reads speed up large bodies; this many at once bound what their buffers hold.
+    static constexpr std::size_t kLargeBuffers = 16;
+
+    // Takes from the head of the line every transfer there is room for. Lock held.
+    std::vector<std::unique_ptr<HttpTransfer>> admit()
+    {
+        std::vector<std::unique_ptr<HttpTransfer>> starting;
+        while (!waiting_.empty() && has_room()) {
+            ++in_flight_;
+            if (large_buffers_ < kLargeBuffers) {
+                ++large_buffers_;
+                waiting_.front()->use_large_buffer();
+            }
+            starting.push_back(std::move(waiting_.front()));
+            waiting_.pop_front();
+        }
+        return starting;
+    }
+
+    bool has_room()
+    {
+        const auto now = Clock::now();
+        const bool stale = now - counted_at_ > kCountKept;
+        if ((stale || in_flight_ >= allowance_) && now - counted_at_ >= kCountGap) {
+            counted_at_ = now;
+            const std::size_t limit = descriptor_limit();
+            const std::size_t taken = open_descriptor_count() + descriptors_kept_back(limit);
+            allowance_ = in_flight_ + (limit > taken ? (limit - taken) / kDescriptorsPerTransfer : 0);
+        }
+        // One at least, or the line could wait for ever on descriptors no transfer holds.
+        return in_flight_ < allowance_ || in_flight_ == 0;
+    }
+
+    void start(std::vector<std::unique_ptr<HttpTransfer>> starting)
+    {
+        for (auto& transfer : starting)
+            least_loaded().submit(std::move(transfer));
+    }
+
     Engine& least_loaded()
     {
         return **std::ranges::min_element(engines_, {}, [](const auto& engine) { return engine->load(); });
@@ -171,6 +237,9 @@ private:
     std::vector<std::unique_ptr<Engine>> engines_;
     std::mutex mutex_;
     std::size_t in_flight_ = 0;
+    std::size_t large_buffers_ = 0;
+    std::size_t allowance_ = 0;  // transfers in flight the last count left room for
+    Clock::time_point counted_at_{};
     std::deque<std::unique_ptr<HttpTransfer>> waiting_;
 };
 
@@ -181,23 +250,34 @@ Transfers& transfers()
     return instance;
 }
 
-void Engine::ended()
+void Engine::ended(bool had_large_buffer)
 {
     load_.fetch_sub(1, std::memory_order_relaxed);
-    transfers().ended();
+    transfers().ended(had_large_buffer);
+}
+
+void Engine::look_again()
+{
+    transfers().look_again();
 }
 
 }  // namespace
 
-void http_download(std::string url_text, std::string folder, HttpFileDone done, HttpCookieLines cookies)
+std::size_t descriptors_kept_back(std::size_t limit)
+{
+    return std::clamp<std::size_t>(limit / 4, 128, 1024);
+}
+
+void http_download(std::string url_text, std::string folder, HttpFileDone done, HttpCookieLines cookies,
+                   LowSpeedFloor floor)
 {
     auto url = http_request_url(url_text);
     if (!url) {
         done(std::unexpected(std::move(url.error())));
         return;
     }
-    transfers().submit(
-        std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done), std::move(cookies)));
+    transfers().submit(std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done),
+                                                      std::move(cookies), floor));
 }
 
 }  // namespace platform

@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kMaxRedirects = 9;
 constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;
-// Large reads mean few writes; 16 transfers at once still hold only 8 MiB of buffers.
-constexpr long kReadBufferBytes = 512 * 1024;
+// Large reads mean few writes; the transfers that get them are few enough (see
+// http_client.cpp) that their buffers stay at a few MiB however many run.
+constexpr long kLargeReadBufferBytes = 512 * 1024;
 
 bool starts_with_no_case(std::string_view text, std::string_view prefix)
 {
@@ -41,8 +41,10 @@ std::string_view scheme_of(std::string_view url)
 
 }  // namespace
 
-HttpTransfer::HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies)
-    : requesting_(std::move(requesting)), folder_(std::move(folder)), done_(std::move(done)), cookies_(std::move(cookies))
+HttpTransfer::HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies,
+                           LowSpeedFloor floor)
+    : requesting_(std::move(requesting)), folder_(std::move(folder)), done_(std::move(done)),
+      cookies_(std::move(cookies)), floor_(floor)
 {
 }
 
@@ -70,9 +72,9 @@ std::expected<CURL*, std::string> HttpTransfer::prepare()
         curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReadBufferBytes) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, floor_.bytes_per_second) == CURLE_OK &&
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, floor_.seconds) == CURLE_OK &&
+        (!large_buffer_ || curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kLargeReadBufferBytes) == CURLE_OK) &&
         curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
         (no_proxy.empty() || curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK) &&
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header) == CURLE_OK &&

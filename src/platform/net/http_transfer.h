@@ -15,10 +15,15 @@ namespace platform {
 class HttpTransfer {
 public:
     // `requesting`: the address as http_request_url gave it.
-    HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies = {});
+    HttpTransfer(std::string requesting, std::string folder, HttpFileDone done, HttpCookieLines cookies,
+                 LowSpeedFloor floor);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // Reads in large pieces, for speed on a large body; before prepare().
+    void use_large_buffer() { large_buffer_ = true; }
+    bool has_large_buffer() const { return large_buffer_; }
 
     // The handle set up for the first request, or the failure that ends the call.
     std::expected<CURL*, std::string> prepare();
@@ -49,6 +54,8 @@ private:
     std::string folder_;
     HttpFileDone done_;
     HttpCookieLines cookies_;
+    LowSpeedFloor floor_;
+    bool large_buffer_ = false;
     CURL* easy_ = nullptr;
     char error_buffer_[CURL_ERROR_SIZE] = {};
     std::string redirected_from_;  // the address whose response was the last redirect
