@@ -153,9 +153,6 @@ public:
         }
         start(std::move(starting));
     }
-        }
-        start(std::move(starting));
-    }
 
     // A transfer in flight has answered: what it held may let others start.
     void ended(bool had_large_buffer)
