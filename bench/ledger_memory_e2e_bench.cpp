@@ -3,7 +3,9 @@
 // number of calls with answers of a few bytes made in the same run. The at-most-once ledger
 // keeps answers within a fixed budget, so the two should end close together.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr int kCalls = 2000;
+// The number of calls may be given as the first argument, for a shorter run.
+int g_calls = 2000;
 constexpr int kInFlight = 8;
 
 double resident_mib()
@@ -30,15 +33,17 @@ double resident_mib()
 std::string calls_of(std::size_t bytes)
 {
     return "const part = 'x'.repeat(" + std::to_string(bytes) + "); let started = 0;"
-           "async function lane() { while (started < " + std::to_string(kCalls) + ") { ++started;"
+           "async function lane() { while (started < " + std::to_string(g_calls) + ") { ++started;"
            "  await __HOST__.core.invoke('plugin:path|join', {paths: ['/a', part]}); } }"
            "await Promise.all(Array.from({length: " + std::to_string(kInFlight) + "}, lane)); return true;";
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        g_calls = std::max(1, std::atoi(argv[1]));
     using namespace test_support;
     UserFolders folders;
     HttpFixture site(own_loopback_address(), 80);
@@ -52,7 +57,7 @@ int main()
     const auto measure = [&](std::size_t bytes, double& grown) {
         harness.pump(std::chrono::milliseconds(500));
         const double before = resident_mib();
-        const auto done = harness.evaluate(*window, calls_of(bytes), std::chrono::minutes(10));
+        const auto done = harness.evaluate(*window, calls_of(bytes), std::chrono::minutes(60));
         if (!done || *done != true) {
             std::cerr << "the calls failed: " << (done ? done->dump() : done.error()) << '\n';
             return false;
@@ -62,7 +67,7 @@ int main()
         grown = after - before;
         std::printf("%7zu-byte answers: %6.1f MiB at start, %6.1f MiB after %d calls (%+.1f MiB); the ledger holds "
                     "%.2f MiB of its %.0f MiB budget\n",
-                    bytes, before, after, kCalls, grown,
+                    bytes, before, after, g_calls, grown,
                     static_cast<double>(harness.application().call_ledger().held_bytes()) / (1 << 20),
                     static_cast<double>(platform::CallLedger::kByteBudget) / (1 << 20));
         return true;

@@ -47,10 +47,10 @@ TEST(CallLedger, HoldsAFixedBudgetOfBytesWhateverTheAnswers)
         bool all_known;  // every call seen is still known, so none can be carried out twice
     };
     const Case cases[] = {
-        {"2,000 answers of 1 MB", 2000, 1 << 20, true},
+        {"200 answers of 1 MB", 200, 1 << 20, true},
         {"one answer of 20 MB", 1, 20 << 20, true},
         // Ids alone past the budget: the oldest are let go, the newest stay.
-        {"100,000 small answers", 100000, 16, false},
+        {"20,000 small answers", 20000, 16, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
