@@ -83,6 +83,32 @@ TEST(BridgeIntake, RefusesInTheOrderOfItsChecks)
     }
 }
 
+// The caller address names the very origin its Origin names, as admission reads addresses:
+// escapes in a host are never decoded into another host, and default ports go.
+TEST(BridgeIntake, TurnsAnOriginIntoTheCallerAddressOfThatOrigin)
+{
+    struct Case {
+        const char* origin;
+        const char* address;  // "": refused
+    };
+    const Case cases[] = {
+        {"http://127.0.0.5", "http://127.0.0.5/"},
+        {"HTTPS://Site.Example:443/page?q", "https://site.example/"},
+        {"http://[0:0::1]:8080", "http://[::1]:8080/"},
+        {"app://localhost", "app://localhost/"},
+        // Decoded, these named the hosts "mai" and "localhost".
+        {"htt://mai%2fiff/1:o", "htt://mai%2fiff/"},
+        {"app://local%68ost", "app://local%68ost/"},
+        {"https://a%2Fb.example", ""},
+        {"null", ""},
+        {"file:///home", ""},
+    };
+    for (const auto& c : cases) {
+        const auto address = platform::caller_address_from_origin(c.origin);
+        EXPECT_EQ(address.value_or(""), c.address) << c.origin;
+    }
+}
+
 TEST(BridgeIntake, TakesBodiesByContentType)
 {
     RequestFixture bytes;
