@@ -41,7 +41,7 @@ FUZZ_SECONDS ?= 30
 FUZZ_JOBS ?= $(JOBS)
 fuzz:
 	@bash tools/setup-deps.sh --fuzz
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-16 \
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++-16 -DQUORLINTH_FUZZ=ON -DQUORLINTH_TESTS=OFF -DQUORLINTH_BENCH=OFF \
 	  -DQUORLINTH_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/bridge/bridge_intake.h"
+#include "platform/bridge/call_message.h"
 
 namespace {
 
@@ -138,6 +140,34 @@ TEST(BridgeIntake, ReadsMessagesAndReportsWhatDoesNotParse)
     EXPECT_FALSE(platform::read_bridge_message("not json", "").has_value());
     EXPECT_EQ(platform::read_bridge_message(R"({"callback":1,"error":2,"invokeKey":"k"})", "").error(),
               "missing field `cmd`");
+}
+
+// The message carrier's variant: only `(ss)` is a call; its origin gives the caller address.
+TEST(BridgeIntake, ReadsTheMessageCarriersVariantOfOriginAndText)
+{
+    const auto read = [](GVariant* parameters) {
+        const std::unique_ptr<GVariant, decltype(&g_variant_unref)> held(g_variant_ref_sink(parameters),
+                                                                         &g_variant_unref);
+        return platform::read_call_message(held.get());
+    };
+    const std::string text = R"({"cmd":"x","callback":1,"error":2,"invokeKey":"k"})";
+
+    const auto call = read(g_variant_new("(ss)", "https://site.example:8443/page", text.c_str()));
+    ASSERT_TRUE(call && *call);
+    EXPECT_EQ((*call)->caller_address, "https://site.example:8443/");
+    EXPECT_EQ((*call)->command, "x");
+
+    // A document without a readable origin still gets its call read, with no address.
+    const auto opaque = read(g_variant_new("(ss)", "null", text.c_str()));
+    ASSERT_TRUE(opaque && *opaque);
+    EXPECT_EQ((*opaque)->caller_address, "");
+
+    const auto broken = read(g_variant_new("(ss)", "https://site.example", "{"));
+    ASSERT_TRUE(broken && !*broken);
+
+    EXPECT_FALSE(read(g_variant_new("(s)", text.c_str())));
+    EXPECT_FALSE(read(g_variant_new_string(text.c_str())));
+    EXPECT_FALSE(platform::read_call_message(nullptr));
 }
 
 // Depth is refused before anything walks the value, as a text that does not parse, on
