@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test sanitize release bench resources package check-package clean
+.PHONY: deps build run test sanitize release bench resources package check-package fuzz clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -49,8 +49,21 @@ package: deps
 check-package:
 	JOBS=$(JOBS) bash tools/check-package.sh
 
+# The doors that read page and server bytes, fuzzed with libFuzzer under ASan and UBSan for
+# FUZZ_SECONDS each, FUZZ_JOBS at once; any finding fails. Needs Clang 16, which only this
+# target installs.
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= $(JOBS)
+fuzz:
+	@bash tools/setup-deps.sh --fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DQUORLINTH_FUZZ=ON -DQUORLINTH_TESTS=OFF -DQUORLINTH_BENCH=OFF \
+	  -DQUORLINTH_WERROR=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 bench: build
 	JOBS=$(JOBS) bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-startup build-sanitize build-release build-package
+	rm -rf $(BUILD) $(BUILD)-startup build-sanitize build-release build-package build-fuzz

@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
-# Packages named as arguments are installed beside them.
+# Packages named as arguments are installed beside them; --fuzz adds what `make fuzz` needs
+# (Clang 16 and its libFuzzer and sanitizer runtimes), which no other build uses.
 set -euo pipefail
+
+extra=()
+for argument in "$@"; do
+  case "$argument" in
+    --fuzz) extra+=(clang-16 libclang-rt-16-dev) ;;
+    *) extra+=("$argument") ;;
+  esac
+done
 
 packages=(
   build-essential cmake pkg-config python3
@@ -11,7 +20,7 @@ packages=(
   xvfb xauth dbus-x11 ca-certificates curl shared-mime-info
   binutils-mingw-w64-x86-64 desktop-file-utils
   fonts-wqy-microhei
-  "$@"
+  "${extra[@]}"
 )
 
 missing=()

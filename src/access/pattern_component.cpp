@@ -231,15 +231,27 @@ bool Component::matches(std::string_view value) const
     case Shape::general:
         break;
     }
-    return match_from(0, value, 0);
+    Failures failures{value.size() + 1, std::vector<std::uint8_t>(parts_.size() * (value.size() + 1))};
+    return match_from(0, value, 0, failures);
 }
 
-// Whether parts [part, end) match value[position, end): a backtracking walk that tries
-// every length a wildcard may take.
-bool Component::match_from(std::size_t part, std::string_view value, std::size_t position) const
+// Whether parts [part, end) match value[position, end), each state tried once.
+bool Component::match_from(std::size_t part, std::string_view value, std::size_t position,
+                           Failures& failures) const
 {
     if (part == parts_.size())
         return position == value.size();
+    if (failures.at(part, position) & kFromFailed)
+        return false;
+    if (walk_from(part, value, position, failures))
+        return true;
+    failures.at(part, position) |= kFromFailed;
+    return false;
+}
+
+// A backtracking walk that tries every length a wildcard may take.
+bool Component::walk_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const
+{
     const Piece& p = parts_[part];
     const bool repeat = p.modifier == Modifier::zero_or_more || p.modifier == Modifier::one_or_more;
     const bool may_skip = p.modifier == Modifier::optional || p.modifier == Modifier::zero_or_more;
@@ -248,24 +260,27 @@ bool Component::match_from(std::size_t part, std::string_view value, std::size_t
         const std::size_t most = repeat ? std::numeric_limits<std::size_t>::max() : 1;
         std::size_t at = position;
         for (std::size_t count = 0;; ++count) {
-            if ((count > 0 || may_skip) && match_from(part + 1, value, at))
+            if ((count > 0 || may_skip) && match_from(part + 1, value, at, failures))
                 return true;
             if (count == most || p.value.empty() || !has_at(value, at, p.value))
                 return false;
             at += p.value.size();
         }
     }
-    if (may_skip && match_from(part + 1, value, position))
+    if (may_skip && match_from(part + 1, value, position, failures))
         return true;
     if (!has_at(value, position, p.prefix))
         return false;
-    return match_body(part, value, position + p.prefix.size(), repeat);
+    return match_body(part, value, position + p.prefix.size(), repeat, failures);
 }
 
 // One wildcard body from `start`, then either the suffix and the rest, or (when the part
 // repeats) the suffix, the prefix and another body.
-bool Component::match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat) const
+bool Component::match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat,
+                           Failures& failures) const
 {
+    if (failures.at(part, start) & kBodyFailed)
+        return false;
     const Piece& p = parts_[part];
     const bool segment = p.type == PieceType::segment_wildcard;
     for (std::size_t end = segment ? start + 1 : start; end <= value.size(); ++end) {
@@ -273,15 +288,16 @@ bool Component::match_body(std::size_t part, std::string_view value, std::size_t
             break;
         if (has_at(value, end, p.suffix)) {
             const std::size_t after = end + p.suffix.size();
-            if (match_from(part + 1, value, after))
+            if (match_from(part + 1, value, after, failures))
                 return true;
             // A body that took nothing and no separator between bodies would loop forever.
             const bool moves = end > start || !p.suffix.empty() || !p.prefix.empty();
             if (repeat && moves && has_at(value, after, p.prefix) &&
-                match_body(part, value, after + p.prefix.size(), repeat))
+                match_body(part, value, after + p.prefix.size(), repeat, failures))
                 return true;
         }
     }
+    failures.at(part, start) |= kBodyFailed;
     return false;
 }
 

@@ -9,6 +9,7 @@
 // comparisons, and no pattern of this program needs one.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
@@ -51,9 +52,22 @@ public:
 private:
     enum class Shape { any, exact, any_then_suffix, general };
 
+    // The states of one test already found not to match, one byte per (part, position):
+    // the walk never tries a state twice, so several wildcards cost polynomial time, not
+    // exponential.
+    struct Failures {
+        std::size_t width;
+        std::vector<std::uint8_t> seen;
+        std::uint8_t& at(std::size_t part, std::size_t position) { return seen[part * width + position]; }
+    };
+    static constexpr std::uint8_t kFromFailed = 1;
+    static constexpr std::uint8_t kBodyFailed = 2;
+
     Component(std::vector<Piece> parts, ComponentOptions options);
-    bool match_from(std::size_t part, std::string_view value, std::size_t position) const;
-    bool match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat) const;
+    bool match_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const;
+    bool walk_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const;
+    bool match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat,
+                    Failures& failures) const;
 
     std::vector<Piece> parts_;
     ComponentOptions options_;

@@ -173,6 +173,22 @@ TEST(AccessUrlPattern, keeps_its_own_text)
     EXPECT_EQ(pattern->text(), "https://*.bing.com/*");
 }
 
+// Twenty wildcards before a letter the address lacks: a walk that retried every way of
+// sharing the text among them would not finish.
+TEST(AccessUrlPattern, decides_many_wildcards_in_one_pass_over_each_state)
+{
+    std::string pattern_text = "https://example.com/";
+    for (int i = 0; i < 20; ++i)
+        pattern_text += "*a";
+    pattern_text += "*b";
+    auto pattern = RemoteOriginPattern::compile(pattern_text);
+    ASSERT_TRUE(pattern) << pattern.error();
+    const std::string address = "https://example.com/" + std::string(60, 'a');
+    EXPECT_FALSE(pattern->matches(address));
+    EXPECT_TRUE(pattern->matches(address + "b"));
+    EXPECT_FALSE(pattern->matches("https://example.com/" + std::string(19, 'a') + "b"));
+}
+
 TEST(AccessUrlParts, serialize_each_part_as_browsers_do)
 {
     auto parts = parse_url(" HTTP://User:Pa ss@EXAMPLE.com:080/a/./b/../c d?x y#f g\n");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "platform/bridge/bridge_intake.h"
+#include "platform/bridge/call_message.h"
 
 namespace {
 
@@ -149,6 +151,33 @@ TEST(BridgeIntake, ComparesKeysWhole)
         EXPECT_EQ(platform::invoke_key_matches(c.own, c.given), c.matches) << c.given;
 }
 
+
+// The caller address names the very origin its Origin names, as admission reads addresses:
+// escapes in a host are never decoded into another host, and default ports go.
+TEST(BridgeIntake, TurnsAnOriginIntoTheCallerAddressOfThatOrigin)
+{
+    struct Case {
+        const char* origin;
+        const char* address;  // "": refused
+    };
+    const Case cases[] = {
+        {"http://127.0.0.5", "http://127.0.0.5/"},
+        {"HTTPS://Site.Example:443/page?q", "https://site.example/"},
+        {"http://[0:0::1]:8080", "http://[::1]:8080/"},
+        {"app://localhost", "app://localhost/"},
+        // Decoded, these named the hosts "mai" and "localhost".
+        {"htt://mai%2fiff/1:o", "htt://mai%2fiff/"},
+        {"app://local%68ost", "app://local%68ost/"},
+        {"https://a%2Fb.example", ""},
+        {"null", ""},
+        {"file:///home", ""},
+    };
+    for (const auto& c : cases) {
+        const auto address = platform::caller_address_from_origin(c.origin);
+        EXPECT_EQ(address.value_or(""), c.address) << c.origin;
+    }
+}
+
 TEST(BridgeIntake, TakesBodiesByContentType)
 {
     RequestFixture bytes;
@@ -178,6 +207,34 @@ TEST(BridgeIntake, ReadsMessagesAndReportsWhatDoesNotParse)
     EXPECT_FALSE(platform::read_bridge_message("not json", "").has_value());
     EXPECT_EQ(platform::read_bridge_message(R"({"callback":1,"error":2,"invokeKey":"k"})", "").error(),
               "missing field `cmd`");
+}
+
+// The message carrier's variant: only `(ss)` is a call; its origin gives the caller address.
+TEST(BridgeIntake, ReadsTheMessageCarriersVariantOfOriginAndText)
+{
+    const auto read = [](GVariant* parameters) {
+        const std::unique_ptr<GVariant, decltype(&g_variant_unref)> held(g_variant_ref_sink(parameters),
+                                                                         &g_variant_unref);
+        return platform::read_call_message(held.get());
+    };
+    const std::string text = R"({"cmd":"x","callback":1,"error":2,"invokeKey":"k"})";
+
+    const auto call = read(g_variant_new("(ss)", "https://site.example:8443/page", text.c_str()));
+    ASSERT_TRUE(call && *call);
+    EXPECT_EQ((*call)->caller_address, "https://site.example:8443/");
+    EXPECT_EQ((*call)->command, "x");
+
+    // A document without a readable origin still gets its call read, with no address.
+    const auto opaque = read(g_variant_new("(ss)", "null", text.c_str()));
+    ASSERT_TRUE(opaque && *opaque);
+    EXPECT_EQ((*opaque)->caller_address, "");
+
+    const auto broken = read(g_variant_new("(ss)", "https://site.example", "{"));
+    ASSERT_TRUE(broken && !*broken);
+
+    EXPECT_FALSE(read(g_variant_new("(s)", text.c_str())));
+    EXPECT_FALSE(read(g_variant_new_string(text.c_str())));
+    EXPECT_FALSE(platform::read_call_message(nullptr));
 }
 
 // Depth is refused before anything walks the value, as a text that does not parse, on

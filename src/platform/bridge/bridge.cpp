@@ -8,6 +8,7 @@
 
 #include "access/admission.h"
 #include "platform/bridge/call_ledger.h"
+#include "platform/bridge/call_message.h"
 #include "platform/bridge/message_names.h"
 #include "platform/bridge/page_json.h"
 #include "platform/gobject_ptr.h"
@@ -280,20 +281,15 @@ void reply(WebKitUserMessage* message, const nlohmann::json& envelope)
 }
 
 // The message carrier: each message comes with the origin the engine gave the document that
-// posted it, from the bridge's side in the web process. A document without a readable origin
-// (data:, sandboxed) has no caller address, which no pattern admits.
+// posted it, from the bridge's side in the web process.
 void take_message(Application& application, WebKitWebView* view, WebKitUserMessage* message)
 {
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kCallMessageType)))
+    auto read = read_call_message(webkit_user_message_get_parameters(message));
+    if (!read)
         return;
-    const char* origin = nullptr;
-    const char* text = nullptr;
-    g_variant_get(parameters, "(&s&s)", &origin, &text);
-    auto address = caller_address_from_origin(origin);
+    auto& call = *read;
     // The answer may come from a worker or a transfer thread; the message is let go on the main one.
     auto held = MainThreadPtr<WebKitUserMessage>::retain(message);
-    auto call = read_bridge_message(text, address ? std::move(*address) : std::string());
     if (!call) {
         reply(held.get(), {{"log", call.error()}});  // written to that document's console
         return;

@@ -2,11 +2,9 @@
 
 #include <charconv>
 
-#include <glib.h>
-
+#include "access/url_parts.h"
 #include "platform/bridge/page_json.h"
 #include "platform/web/asset_key.h"
-#include "platform/gobject_ptr.h"
 #include "util/format.h"
 
 namespace platform {
@@ -48,22 +46,13 @@ std::expected<std::uint64_t, IntakeFailure> numeric_header(const BridgeRequest& 
 
 std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin)
 {
-    const std::string text(origin);
-    GUri* raw = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!raw)
+    // Read by the parser that admission reads the address with, so the two always name the
+    // same origin: a reader that decoded escapes in the host ("a%2Fb") would write out
+    // another host than the Origin names.
+    const auto parts = access_control::url::parse_url(origin);
+    if (!parts || parts->hostname.empty())
         return std::unexpected(std::string("Origin header is not a valid URL"));
-    std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(raw, &g_uri_unref);
-    const char* host = g_uri_get_host(uri.get());
-    if (!host || !*host)
-        return std::unexpected(std::string("Origin header is not a valid URL"));
-    // An IPv6 host keeps its brackets, as the address writes it.
-    const bool ipv6 = std::string_view(host).find(':') != std::string_view::npos;
-    std::string address = std::string(g_uri_get_scheme(uri.get())) + "://" + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "");
-    if (const int port = g_uri_get_port(uri.get()); port != -1) {
-        address += ':';
-        address += std::to_string(port);
-    }
-    return address + "/";
+    return parts->protocol + "://" + parts->hostname + (parts->port.empty() ? "" : ":" + parts->port) + "/";
 }
 
 bool invoke_key_matches(std::string_view own, std::string_view given) noexcept

@@ -10,6 +10,7 @@
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/event_registry.h"
+#include "platform/groups/group_args.h"
 #include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
 #include "util/format.h"
@@ -20,39 +21,6 @@ namespace {
 std::string js(const nlohmann::json& value)
 {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Absent, null or {kind: "Any"}: every event; a label, or {kind, label}: events aimed at that label.
-std::expected<std::optional<std::string>, std::string> read_target(const Invocation& call, std::string_view key)
-{
-    const auto value = find_arg(call, key);
-    if (!value)
-        return std::unexpected(value.error());
-    const nlohmann::json* target = *value;
-    if (!target || target->is_null())
-        return std::nullopt;
-    if (const auto* label = target->get_ptr<const std::string*>())
-        return *label;
-    if (target->is_object()) {
-        const auto kind = target->find("kind");
-        const auto* kind_text = kind == target->end() ? nullptr : kind->get_ptr<const std::string*>();
-        if (kind == target->end() || (kind_text && *kind_text == "Any"))
-            return std::nullopt;
-        const auto label = target->find("label");
-        if (kind_text && label != target->end())
-            if (const auto* text = label->get_ptr<const std::string*>())
-                return *text;
-    }
-    return std::unexpected(wrong_type(call.command, key, *target, "a label or {kind, label}"));
-}
-
-std::expected<std::string, std::string> read_event_name(const Invocation& call)
-{
-    auto name = text_arg(call, "event");
-    if (name && !is_valid_event_name(*name))
-        return std::unexpected(util::format(
-            "invalid event name `{}`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed", *name));
-    return name;
 }
 
 struct Pending {
@@ -97,7 +65,7 @@ Answer emit(Application& application, const std::shared_ptr<EventRegistry>& regi
         return std::unexpected(name.error());
     std::optional<std::string> target;
     if (aimed) {
-        auto read = read_target(call, "target");
+        auto read = read_event_target(call, "target");
         if (!read)
             return std::unexpected(read.error());
         target = std::move(*read);
@@ -122,7 +90,7 @@ std::unique_ptr<CommandGroup> make_event_group()
         {"listen",
          [registry](Application&, const Invocation& call) -> Answer {
              auto name = read_event_name(call);
-             auto target = read_target(call, "target");
+             auto target = read_event_target(call, "target");
              auto handler = id_arg(call, "handler");
              auto document = text_arg(call, "document");
              if (auto error = first_error(name, target, handler, document))

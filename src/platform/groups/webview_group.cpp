@@ -10,6 +10,7 @@
 #include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
+#include "platform/groups/group_args.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/window_target.h"
 
@@ -48,28 +49,12 @@ Answer set_zoom(const Window& window, const Invocation& call)
     return nullptr;
 }
 
-// [red, green, blue] or [red, green, blue, alpha], each 0 to 255; null for white.
 Answer set_background(const Window& window, const Invocation& call)
 {
-    const auto colour = find_arg(call, "value");
-    if (!colour)
-        return std::unexpected(colour.error());
-    GdkRGBA rgba{1.0, 1.0, 1.0, 1.0};
-    if (*colour && !(*colour)->is_null()) {
-        const auto* parts = (*colour)->get_ptr<const nlohmann::json::array_t*>();
-        double channels[4] = {255, 255, 255, 255};
-        const bool valid = parts && (parts->size() == 3 || parts->size() == 4);
-        for (std::size_t i = 0; valid && i < parts->size(); ++i) {
-            const auto channel = as_number((*parts)[i]);
-            if (!channel || !(*channel >= 0 && *channel <= 255))
-                return std::unexpected(wrong_type(call.command, "value", (*parts)[i], "a colour part from 0 to 255"));
-            channels[i] = *channel;
-        }
-        if (!valid)
-            return std::unexpected(wrong_type(call.command, "value", **colour, "[red, green, blue, alpha?]"));
-        rgba = {channels[0] / 255, channels[1] / 255, channels[2] / 255, channels[3] / 255};
-    }
-    webkit_web_view_set_background_color(window.web_view(), &rgba);
+    const auto rgba = read_background_colour(call, "value");
+    if (!rgba)
+        return std::unexpected(rgba.error());
+    webkit_web_view_set_background_color(window.web_view(), &*rgba);
     return nullptr;
 }
 

@@ -11,32 +11,6 @@
 namespace platform::groups {
 namespace {
 
-std::expected<std::optional<LogicalPair>, std::string> read_pair(const Invocation& call, std::string_view key,
-                                                                 int scale, const char* first, const char* second)
-{
-    const auto value = find_arg(call, key);
-    if (!value)
-        return std::unexpected(value.error());
-    if (!*value || (*value)->is_null())
-        return std::nullopt;
-    const auto& pair = **value;
-    const auto number = [&](const char* name) -> std::optional<double> {
-        const auto found = pair.find(name);
-        return found == pair.end() ? std::nullopt : as_number(*found);
-    };
-    const auto type = pair.find("type");
-    const auto* type_text = type == pair.end() ? nullptr : type->get_ptr<const std::string*>();
-    const bool physical = type_text && *type_text == "Physical";
-    const bool known_type = type == pair.end() || physical || (type_text && *type_text == "Logical");
-    const auto a = pair.is_object() ? number(first) : std::nullopt;
-    const auto b = pair.is_object() ? number(second) : std::nullopt;
-    if (!a || !b || !known_type)
-        return std::unexpected(wrong_type(call.command, key, pair,
-                                          util::format(R"({type: "Logical" or "Physical", {}, {}})", first, second)));
-    const double divisor = physical && scale > 0 ? scale : 1.0;
-    return LogicalPair{*a / divisor, *b / divisor};
-}
-
 // Every window holds a web process of its own: what pages may open at once stays within
 // what one desktop can carry.
 constexpr std::size_t kMostPageWindows = 16;
@@ -130,17 +104,6 @@ nlohmann::json physical_size(int logical_width, int logical_height, int scale)
 nlohmann::json physical_position(int logical_x, int logical_y, int scale)
 {
     return {{"x", logical_x * scale}, {"y", logical_y * scale}};
-}
-
-std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key, int scale)
-{
-    return read_pair(call, key, scale, "width", "height");
-}
-
-std::expected<std::optional<LogicalPair>, std::string> read_position(const Invocation& call, std::string_view key,
-                                                                     int scale)
-{
-    return read_pair(call, key, scale, "x", "y");
 }
 
 }  // namespace platform::groups

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/groups/command_table.h"
+#include "platform/groups/group_args.h"
 #include "platform/runtime/invocation.h"
 #include "platform/web/window.h"
 
@@ -49,16 +50,5 @@ void act_later(const std::shared_ptr<Window>& window, void (*act)(GtkWindow*));
 // {width, height} and {x, y} in physical pixels, as pages receive them.
 nlohmann::json physical_size(int logical_width, int logical_height, int scale);
 nlohmann::json physical_position(int logical_x, int logical_y, int scale);
-
-struct LogicalPair {
-    double first = 0;   // width or x
-    double second = 0;  // height or y
-};
-
-// The argument `key` as {type: "Logical"|"Physical", width, height} (or x, y for a
-// position); physical values are turned into logical ones with `scale`. Nothing when null.
-std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key, int scale);
-std::expected<std::optional<LogicalPair>, std::string> read_position(const Invocation& call, std::string_view key,
-                                                                     int scale);
 
 }  // namespace platform::groups
