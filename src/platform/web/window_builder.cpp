@@ -5,6 +5,9 @@
 #include "platform/runtime/application.h"
 #include "platform/web/asset_server.h"
 #include "platform/web/descriptor_room.h"
+#include "platform/web/load_failure.h"
+#include "platform/web/load_failure_page.h"
+#include "platform/web/reload_keys.h"
 #include "platform/web/web_process_recovery.h"
 #include "platform/web/window_bounds.h"
 #include "platform/bridge/bridge.h"
@@ -27,8 +30,10 @@ void add_scripts(WebKitUserContentManager* manager, const std::vector<std::strin
         source += "\n;\n";
     }
     // Document start, every frame: the page's own scripts run after ours in each document.
+    // Never in the platform's error page, which is given no powers at all.
+    const char* const error_page[] = {kLoadFailurePagePattern, nullptr};
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, error_page);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
@@ -115,6 +120,8 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     register_message_carrier(application_, view);
     download_what_cannot_be_shown(view);
     recover_from_web_process_ends(view);
+    show_load_failures(view);
+    reload_on_keys(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(gtk_window, title_.c_str());
