@@ -215,17 +215,21 @@ TEST_F(LoadFailure, TheBridgeAdmitsNothingFromTheErrorPage)
 {
     start(service);
     ASSERT_TRUE(wait_for_error_page(service));
-    // None of the window's scripts runs there.
-    EXPECT_EQ(run("return [typeof __HOST__, typeof __HOST_INTERNALS__, typeof __HOST_EVENTS__];"),
-              json::array({"undefined", "undefined", "undefined"}));
-    // Calls with the real invoke key, by either carrier, are not carried out.
+    // The window's scripts run there as in every document, and get nowhere.
+    const auto through_host = run(R"(
+        const answers = [];
+        for (const cmd of ['plugin:app|version', 'download_pdf'])
+            answers.push(await __HOST__.core.invoke(cmd, {url: location.href}).then(v => ({ok: v}), e => ({err: String(e)})));
+        return answers;)");
+    EXPECT_EQ(through_host, json::array({{{"err", "Command plugin:app|version not allowed by ACL"}},
+                                         {{"err", "Command download_pdf not allowed by ACL"}}}));
+    // Nor does a request with the real invoke key get through.
     const std::string key(harness->application().invoke_key());
     const auto answers = run(R"(
         const key = )" + json(key).dump() + R"(;
         const answers = {};
         for (const cmd of ['plugin:app|version', 'download_pdf']) {
-            const message = JSON.stringify({cmd, callback: 1, error: 2, payload: {url: location.href}, invokeKey: key});
-            answers[cmd] = {message: JSON.parse(await new Promise(reply => __quorlinthPost(message, reply)))};
+            answers[cmd] = {};
             try {
                 const response = await fetch('ipc://localhost/' + encodeURIComponent(cmd), {method: 'POST', body: '{}',
                     headers: {'Content-Type': 'application/json', 'Quorlinth-Invoke-Key': key,
@@ -237,8 +241,6 @@ TEST_F(LoadFailure, TheBridgeAdmitsNothingFromTheErrorPage)
         }
         return answers;)");
     for (const std::string cmd : {"plugin:app|version", "download_pdf"}) {
-        EXPECT_EQ(answers[cmd]["message"], json({{"ok", false}, {"value", "Command " + cmd + " not allowed by ACL"}}))
-            << answers;
         const auto& request = answers[cmd]["request"];
         EXPECT_TRUE(request.is_string() || request[0] != 200) << answers;
     }

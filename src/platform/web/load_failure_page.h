@@ -10,11 +10,9 @@
 
 namespace platform {
 
-// The error page's document address and origin. Nothing registers the scheme, so the page has
-// an opaque origin: the access table admits no call from it and no page script is added to it.
+// The error page's document address. Nothing registers the scheme, so the page's origin is
+// opaque: the access table admits no call from it, whatever script runs there.
 inline constexpr const char* kLoadFailurePageAddress = "load-failure://page/";
-// What the user scripts are kept away from.
-inline constexpr const char* kLoadFailurePagePattern = "load-failure://*/*";
 
 enum class LoadFailureKind { offline, name_not_resolved, refused, timed_out, insecure, other };
 

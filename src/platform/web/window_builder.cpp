@@ -6,7 +6,6 @@
 #include "platform/web/asset_server.h"
 #include "platform/web/descriptor_room.h"
 #include "platform/web/load_failure.h"
-#include "platform/web/load_failure_page.h"
 #include "platform/web/reload_keys.h"
 #include "platform/web/web_process_recovery.h"
 #include "platform/web/window_bounds.h"
@@ -30,10 +29,8 @@ void add_scripts(WebKitUserContentManager* manager, const std::vector<std::strin
         source += "\n;\n";
     }
     // Document start, every frame: the page's own scripts run after ours in each document.
-    // Never in the platform's error page, which is given no powers at all.
-    const char* const error_page[] = {kLoadFailurePagePattern, nullptr};
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, error_page);
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }
