@@ -17,7 +17,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus-x11 ca-certificates curl shared-mime-info
+  libxtst-dev xvfb xauth dbus-x11 ca-certificates curl shared-mime-info
   binutils-mingw-w64-x86-64 desktop-file-utils
   fonts-wqy-microhei
   "${extra[@]}"

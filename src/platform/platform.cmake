@@ -9,7 +9,12 @@ list(FILTER QUORLINTH_PLATFORM_SOURCES EXCLUDE REGEX "/web_process/")
 embed_text(${QUORLINTH_GEN_DIR}/bridge_script.cpp platform::scripts bridge
            ${CMAKE_CURRENT_LIST_DIR}/scripts/bridge.js)
 
-add_library(quorlinth_platform STATIC ${QUORLINTH_PLATFORM_SOURCES} ${QUORLINTH_GEN_DIR}/bridge_script.cpp)
+# The page a window shows for a load that failed.
+embed_text(${QUORLINTH_GEN_DIR}/load_failure_page.cpp platform::pages load_failure
+           ${CMAKE_CURRENT_LIST_DIR}/pages/load_failure.html)
+
+add_library(quorlinth_platform STATIC ${QUORLINTH_PLATFORM_SOURCES} ${QUORLINTH_GEN_DIR}/bridge_script.cpp
+            ${QUORLINTH_GEN_DIR}/load_failure_page.cpp)
 target_include_directories(quorlinth_platform PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(quorlinth_platform PUBLIC quorlinth_context PkgConfig::GTK PkgConfig::WEBKIT
                       PkgConfig::CURL PkgConfig::GIO Threads::Threads)

@@ -5,6 +5,8 @@
 #include "platform/runtime/application.h"
 #include "platform/web/asset_server.h"
 #include "platform/web/descriptor_room.h"
+#include "platform/web/load_failure.h"
+#include "platform/web/reload_keys.h"
 #include "platform/web/web_process_recovery.h"
 #include "platform/web/window_address.h"
 #include "platform/web/window_bounds.h"
@@ -103,6 +105,8 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
                                               "user-content-manager", manager.get(), nullptr));
     register_message_carrier(application_, view);
     download_what_cannot_be_shown(view);
+    show_load_failures(view);
+    reload_on_keys(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(gtk_window, title_.c_str());
