@@ -1,5 +1,6 @@
 // The program as a user starts it: a window titled "Quorlinth", exit code 0 when it closes,
-// 101 when it cannot start.
+// 101 when it cannot start; where the engine's sandbox cannot start, one line saying why, and
+// the window all the same.
 
 #include <gtest/gtest.h>
 
