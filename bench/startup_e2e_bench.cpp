@@ -1,7 +1,9 @@
 // Start-up: the program itself, started as a user starts it, timed from process start to the
 // site's page having loaded and to its first paint, and the memory of its whole process tree
 // then; against WebKitGTK's MiniBrowser opening the same page. The two take turns, and the
-// medians are printed side by side as ratios.
+// medians are printed side by side as ratios. Each runs as it does by default: the program
+// with its web process in the engine's sandbox wherever that can start, MiniBrowser without;
+// each run's line says which it was.
 //
 //   startup_e2e_bench <quorlinth built with -DQUORLINTH_SERVICE_ADDRESS=http://127.254.0.1/>
 //
@@ -9,6 +11,7 @@
 // is served from a process of its own; its page requests two beacons, one from its load event
 // and one after its first paint, and the server sends back the time each arrived.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include "harness/process_memory.h"
 #include "harness/started_program.h"
 #include "harness/statistics.h"
+#include "support/process_tree.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -121,7 +125,23 @@ struct Contender {
     std::vector<std::string> command;
     std::vector<double> loaded, painted, rss_mib, pss_mib;
     int failed = 0;
+    int sandboxed = 0;  // counted runs whose page processes all ran in the engine's sandbox
 };
+
+std::string mount_namespace(pid_t pid)
+{
+    std::error_code gone;
+    return fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/mnt", gone).string();
+}
+
+// Whether the program's page processes run in the engine's sandbox: each in a mount
+// namespace other than the program's.
+bool sandboxed(pid_t program)
+{
+    const auto web = test_support::web_processes_below(program);
+    return !web.empty()
+        && std::ranges::none_of(web, [&](pid_t pid) { return mount_namespace(pid) == mount_namespace(program); });
+}
 
 // One run of one program: started with fresh user folders, measured, ended. Printed as it goes.
 void run_once(BeaconSite& site, Contender& contender, int run, bool counted)
@@ -142,11 +162,14 @@ void run_once(BeaconSite& site, Contender& contender, int run, bool counted)
     std::this_thread::sleep_for(kSettle);
     const auto tree = tree_memory(program.pid());
     const double rss = total(tree, &ProcessMemory::rss_mib), pss = total(tree, &ProcessMemory::pss_mib);
-    std::printf("%-20s loaded %.3f s, painted %.3f s, RSS/PSS %.1f/%.1f MiB = %s\n", label.c_str(), times->loaded,
-                times->painted, rss, pss, described(tree).c_str());
+    const bool confined = sandboxed(program.pid());
+    std::printf("%-20s loaded %.3f s, painted %.3f s, RSS/PSS %.1f/%.1f MiB = %s; %s\n", label.c_str(),
+                times->loaded, times->painted, rss, pss, described(tree).c_str(),
+                confined ? "sandboxed" : "not sandboxed");
     std::fflush(stdout);
     if (!counted)
         return;
+    contender.sandboxed += confined ? 1 : 0;
     contender.loaded.push_back(times->loaded);
     contender.painted.push_back(times->painted);
     contender.rss_mib.push_back(rss);
@@ -244,6 +267,9 @@ int main(int argc, char** argv)
 
     std::printf("\nmedians of %d runs each; failed runs: quorlinth %d, MiniBrowser %d\n", kRuns, ours.failed,
                 reference.failed);
+    // Each side as it runs by default: the sandbox is the engine's and costs what it costs.
+    std::printf("runs with the web process in the engine's sandbox: quorlinth %d, MiniBrowser %d\n", ours.sandboxed,
+                reference.sandboxed);
     bool complete = print_comparison("start to page loaded", "s", 3, ours.loaded, reference.loaded);
     complete &= print_comparison("start to first paint", "s", 3, ours.painted, reference.painted);
     complete &= print_comparison("resident memory (RSS) of the process tree", "MiB", 1, ours.rss_mib,

@@ -1,20 +1,24 @@
 // The program as a user starts it: a window titled "Quorlinth", exit code 0 when it closes,
-// 101 when it cannot start.
+// 101 when it cannot start; where the engine's sandbox cannot start, one line saying why, and
+// the window all the same.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +26,8 @@
 #include "support/folder_contents.h"
 #include "support/app_harness.h"
 #include "support/http_fixture.h"
+#include "support/namespace_refusal.h"
+#include "support/process_tree.h"
 
 namespace {
 
@@ -49,23 +55,50 @@ int ignore_x_errors(Display*, XErrorEvent*)
     return 0;
 }
 
-Started start_program(const std::vector<std::string>& arguments, bool with_display, const std::string& stderr_path)
+// What the started program gets beside the test's own environment.
+struct Surroundings {
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool refuse_namespaces = false;
+};
+
+Started start_program(const std::vector<std::string>& arguments, bool with_display, const std::string& stderr_path,
+                      const Surroundings& surroundings = {})
 {
+    // Made before the fork: between fork and exec only plain calls.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const auto name = variable.substr(0, variable.find('='));
+        const bool display = name == "DISPLAY" || name == "WAYLAND_DISPLAY";
+        const bool replaced = std::ranges::any_of(surroundings.environment,
+                                                  [&](const auto& item) { return item.first == name; });
+        if (!replaced && (with_display || !display))
+            environment.push_back(variable);
+    }
+    for (const auto& [name, value] : surroundings.environment)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+    for (const auto& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int errors = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
     const pid_t pid = fork();
     if (pid == 0) {
-        if (!with_display) {
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-        }
-        std::freopen(stderr_path.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);  // never hold the test runner's output open
-        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(kProgram.c_str(), argv.data());
+        dup2(errors, STDERR_FILENO);
+        dup2(quiet, STDOUT_FILENO);  // never hold the test runner's output open
+        if (surroundings.refuse_namespaces && !refuse_namespaces())
+            _exit(126);
+        execve(kProgram.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    close(errors);
+    close(quiet);
     return {pid, stderr_path};
 }
 
@@ -135,6 +168,7 @@ void ask_to_close(Display* display, ::Window window)
     XFlush(display);
 }
 
+// The program's "Quorlinth" windows, once there are any (none after 20 s).
 std::vector<::Window> wait_for_windows(Display* display, pid_t pid)
 {
     std::vector<::Window> windows;
@@ -146,6 +180,24 @@ std::vector<::Window> wait_for_windows(Display* display, pid_t pid)
         std::this_thread::sleep_for(50ms);
     }
     return windows;
+}
+
+// The engine's page processes below the program, once there are any.
+std::vector<pid_t> wait_for_web_processes(pid_t program)
+{
+    std::vector<pid_t> found;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (found.empty() && std::chrono::steady_clock::now() < end) {
+        found = web_processes_below(program);
+        std::this_thread::sleep_for(50ms);
+    }
+    return found;
+}
+
+std::string mount_namespace(pid_t pid)
+{
+    std::error_code gone;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/mnt", gone).string();
 }
 
 TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
@@ -208,6 +260,85 @@ TEST(Executable, EndsLikeAClosedWindowOnTermIntAndHupAndClearsWhatAKilledRunLeft
     }
     XCloseDisplay(display);
 }
+
+// Machines on which the engine, told to use its sandbox, would abort the program: the
+// surroundings that make one, and the reason the program's line gives (its start).
+struct NoSandbox {
+    std::string name;
+    std::function<std::pair<Surroundings, std::string>(const std::filesystem::path& root)> make;
+    friend void PrintTo(const NoSandbox& machine, std::ostream* out) { *out << machine.name; }
+};
+
+class ExecutableWithoutSandbox : public testing::TestWithParam<NoSandbox> {};
+
+TEST_P(ExecutableWithoutSandbox, SaysWhyInOneLineAndRunsWithoutIt)
+{
+    UserFolders folders;
+    const auto [surroundings, reason] = GetParam().make(folders.root());
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "the end-to-end tests need a display (run them under xvfb-run)";
+    XSetErrorHandler(ignore_x_errors);
+    auto started = start_program({}, true, (folders.root() / "stderr.txt").string(), surroundings);
+    const auto windows = wait_for_windows(display, started.pid);
+    ASSERT_FALSE(windows.empty()) << read_file(started.stderr_path);
+    // Its page process runs, and in the program's own mount namespace: no sandbox.
+    const auto web_processes = wait_for_web_processes(started.pid);
+    ASSERT_FALSE(web_processes.empty()) << read_file(started.stderr_path);
+    for (const pid_t web : web_processes)
+        EXPECT_EQ(mount_namespace(web), mount_namespace(started.pid));
+
+    const std::string said = read_file(started.stderr_path);
+    constexpr std::string_view kLine = "the web process runs without the sandbox: ";
+    std::size_t lines = 0;
+    for (auto at = said.find(kLine); at != std::string::npos; at = said.find(kLine, at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find(std::string(kLine) + reason), std::string::npos) << said;
+
+    for (const auto window : windows)
+        ask_to_close(display, window);
+    EXPECT_EQ(wait_exit(started.pid, 20s), 0) << read_file(started.stderr_path);
+    started.pid = -1;
+    XCloseDisplay(display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, ExecutableWithoutSandbox,
+    testing::Values(
+        // A container whose seccomp profile refuses namespaces: bwrap cannot start anything.
+        NoSandbox{"NamespacesRefused",
+                  [](const std::filesystem::path&) {
+                      return std::pair{Surroundings{{}, true}, std::string("/usr/bin/bwrap cannot make namespaces here: ")};
+                  }},
+        // The engine mounts the folder of each bus socket into the D-Bus proxy's sandbox.
+        NoSandbox{"SessionBusFolderGone",
+                  [](const std::filesystem::path& root) {
+                      return std::pair{
+                          Surroundings{{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "gone/bus").string()}}},
+                          "the folder of the session bus, " + (root / "gone").string() + ", does not exist"};
+                  }},
+        // As left behind by a session bus that outlived the runtime folder of its day.
+        NoSandbox{"AccessibilityBusFolderGone",
+                  [](const std::filesystem::path& root) {
+                      return std::pair{Surroundings{{{"AT_SPI_BUS_ADDRESS",
+                                                      "unix:path=" + (root / "gone/at-spi/bus_0").string()}}},
+                                       "the folder of the accessibility bus, " + (root / "gone/at-spi").string()
+                                           + ", does not exist"};
+                  }},
+        // The environment asking the engine for its sandbox does not make it start where it cannot.
+        NoSandbox{"SessionBusFolderGoneWithTheSandboxForced",
+                  [](const std::filesystem::path& root) {
+                      return std::pair{
+                          Surroundings{{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (root / "gone/bus").string()},
+                                        {"WEBKIT_FORCE_SANDBOX", "1"}}},
+                          "the folder of the session bus, " + (root / "gone").string() + ", does not exist"};
+                  }},
+        NoSandbox{"RuntimeFolderUnusable",
+                  [](const std::filesystem::path&) {
+                      return std::pair{Surroundings{{{"XDG_RUNTIME_DIR", "/proc/quorlinth-runtime"}}},
+                                       std::string("the runtime folder /proc/quorlinth-runtime cannot be used: ")};
+                  }}),
+    [](const testing::TestParamInfo<NoSandbox>& info) { return info.param.name; });
 
 TEST(Executable, EndsWith101WithoutADisplay)
 {

@@ -5,42 +5,22 @@
 
 #include <algorithm>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/web/web_process_recovery.h"
 #include "support/page_site.h"
+#include "support/process_tree.h"
 
 namespace {
 
 using namespace test_support;
 using nlohmann::json;
 
-// The web engine's page processes started by this test process.
 std::vector<pid_t> web_processes()
 {
-    std::vector<pid_t> found;
-    std::error_code unreadable;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", unreadable)) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream file(entry.path() / "stat");
-        const std::string stat(std::istreambuf_iterator<char>(file), {});
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 4 > stat.size())
-            continue;
-        // The kernel keeps 15 characters of the name: "WebKitWebProcess" is cut short.
-        const bool web_process = stat.find("(WebKitWebProces)") != std::string::npos;
-        const bool ours = std::strtol(stat.c_str() + close + 4, nullptr, 10) == getpid();
-        if (web_process && ours && stat[close + 2] != 'Z')
-            found.push_back(static_cast<pid_t>(std::strtol(stat.c_str(), nullptr, 10)));
-    }
-    return found;
+    return web_processes_below(getpid());
 }
 
 class WebProcessRecovery : public PageSite {

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +34,7 @@ std::vector<ProcessEntry> running_below_us()
 
 std::string command_line(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(file), {});
+    std::string text = process_file(pid, "cmdline");
     for (char& c : text)
         if (c == '\0')
             c = ' ';

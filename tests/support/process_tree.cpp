@@ -2,20 +2,20 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace test_support {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::optional<ProcessEntry> read_process(const fs::path& folder)
+std::optional<ProcessEntry> read_process(pid_t pid)
 {
-    std::ifstream file(folder / "stat");
-    const std::string stat(std::istreambuf_iterator<char>(file), {});
+    const std::string stat = process_file(pid, "stat");
     // "pid (name) state parent ...": the name may hold blanks and parentheses of its own.
     const auto open = stat.find('(');
     const auto close = stat.rfind(')');
@@ -38,13 +38,28 @@ std::multimap<pid_t, ProcessEntry> processes_by_parent()
         const auto name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        if (auto process = read_process(entry.path()))
+        if (auto process = read_process(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10))))
             children.emplace(process->parent, *process);
     }
     return children;
 }
 
 }  // namespace
+
+std::string process_file(pid_t pid, const char* name)
+{
+    // Read by hand: a stream's iterator throws when the process ends between open and read.
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
 
 std::vector<ProcessEntry> processes_below(pid_t root, const std::function<bool(const ProcessEntry&)>& leave_out)
 {
@@ -63,6 +78,15 @@ std::vector<ProcessEntry> processes_below(pid_t root, const std::function<bool(c
             parents.push_back(child.pid);
         }
     }
+    return found;
+}
+
+std::vector<pid_t> web_processes_below(pid_t root)
+{
+    std::vector<pid_t> found;
+    for (const auto& process : processes_below(root))
+        if (process.name == "WebKitWebProces" && process.state != 'Z')  // the kernel keeps 15 characters
+            found.push_back(process.pid);
     return found;
 }
 

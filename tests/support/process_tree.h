@@ -21,4 +21,11 @@ struct ProcessEntry {
 // says true is passed over together with everything below it.
 std::vector<ProcessEntry> processes_below(pid_t root, const std::function<bool(const ProcessEntry&)>& leave_out = {});
 
+// A file of /proc/<pid> ("stat", "cmdline"), or what was read of it before the process ended.
+std::string process_file(pid_t pid, const char* name);
+
+// The web engine's page processes below `root` that are still running, whether the engine
+// started them itself or, in its sandbox, through bwrap.
+std::vector<pid_t> web_processes_below(pid_t root);
+
 }  // namespace test_support

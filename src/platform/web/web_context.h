@@ -1,6 +1,7 @@
 #pragma once
 // The web context every web view of the application shares, with its browsing data kept in
-// the identifier's folder so the site's login outlives the process.
+// the identifier's folder so the site's login outlives the process, and its web processes in
+// the engine's sandbox wherever that can start (else one line on stderr says why not).
 
 #include <string>
 #include <string_view>
