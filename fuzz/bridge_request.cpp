@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::BridgeRequest request;
     request.method = method;
     request.path = request_line;
+    // The key the seeds carry: most inputs get past it to the checks and the body behind it.
+    request.invoke_key = "k3y";
     // As the engine's header table answers: the first of that name, letter case ignored.
     request.header = [&headers](std::string_view name) -> std::optional<std::string> {
         const std::string wanted(name);
