@@ -160,6 +160,10 @@ std::string create_call(const std::string& label, const std::string& url_express
 // the program goes on answering.
 TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
 {
+    // The count is what matters here, not the sandbox: sandboxed, a few of seventeen web
+    // processes' bwrap wrappers outlive the windows until the program ends.
+    ScopedEnvironment environment;
+    environment.set("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
     ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
     for (int i = 0; i < 40; ++i) {
         const std::string label = "w" + std::to_string(i);

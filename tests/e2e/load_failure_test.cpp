@@ -7,9 +7,6 @@
 #include <optional>
 #include <string>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gio/gio.h>
 
@@ -79,27 +76,33 @@ protected:
         return entries;
     }
 
-    // A real key press from the X server, to the window holding the keyboard focus.
-    void press(KeySym key, bool control)
+    // A key pressed and let go in the window, delivered as GTK delivers the X server's: the
+    // window's focus is the web view, so the page sees the key first. Not through the X server's
+    // keyboard focus, which other tests' windows may take at any moment.
+    void press(guint keyval, bool control)
     {
-        gtk_window_present(window().gtk_window());
-        gtk_widget_grab_focus(GTK_WIDGET(window().web_view()));
-        GdkDisplay* gdk_display = gdk_display_get_default();
-        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
-        gdk_x11_display_error_trap_push(gdk_display);
-        XSetInputFocus(display, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window().gtk_window()))),
-                       RevertToParent, CurrentTime);
-        gdk_x11_display_error_trap_pop_ignored(gdk_display);
-        harness->pump(100ms);
-        const KeyCode control_key = XKeysymToKeycode(display, XK_Control_L);
-        const KeyCode code = XKeysymToKeycode(display, key);
-        if (control)
-            XTestFakeKeyEvent(display, control_key, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        if (control)
-            XTestFakeKeyEvent(display, control_key, False, CurrentTime);
-        XFlush(display);
+        GtkWindow* gtk_window = window().gtk_window();
+        gtk_window_set_focus(gtk_window, GTK_WIDGET(window().web_view()));
+        GdkDisplay* display = gdk_display_get_default();
+        GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+        GdkKeymapKey* keys = nullptr;
+        gint count = 0;
+        gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+        for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+            GdkEvent* event = gdk_event_new(type);
+            event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(gtk_window))));
+            event->key.time = GDK_CURRENT_TIME;
+            event->key.state = control ? GDK_CONTROL_MASK : 0;
+            event->key.keyval = keyval;
+            if (count > 0) {
+                event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+                event->key.group = static_cast<guint8>(keys[0].group);
+            }
+            gdk_event_set_device(event, keyboard);
+            gtk_main_do_event(event);
+            gdk_event_free(event);
+        }
+        g_free(keys);
     }
 
     UserFolders folders;
@@ -152,7 +155,7 @@ TEST_F(LoadFailure, F5AndCtrlRReloadThePageAndTheAddressBehindTheErrorPage)
 {
     start(service);
     ASSERT_TRUE(wait_for_error_page(service));
-    const std::pair<KeySym, bool> keys[] = {{XK_F5, false}, {XK_r, true}};
+    const std::pair<guint, bool> keys[] = {{GDK_KEY_F5, false}, {GDK_KEY_r, true}};
     for (const auto& [key, control] : keys) {
         SCOPED_TRACE(control ? "Ctrl+R" : "F5");
         // On the error page: the failed address again, now answered.
@@ -177,7 +180,7 @@ TEST_F(LoadFailure, APageThatTakesTheKeyForItselfKeepsIt)
         </script><p>keys</p>)"));
     start(service);
     ASSERT_TRUE(wait_for_title("keys"));
-    press(XK_F5, false);
+    press(GDK_KEY_F5, false);
     ASSERT_TRUE(harness->wait_until([&] { return run("return taken;") == 1; }));
     harness->pump(1s);
     EXPECT_EQ(server->requests().size(), 1u);
