@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/folder_contents.h"
+#include "support/notice_lines.h"
 #include "support/process_tree.h"
 #include "support/page_site.h"
 
@@ -51,38 +52,6 @@ HttpResponse attachment(std::string content_type, std::string disposition, std::
     response.body = std::move(body);
     return response;
 }
-
-// Every widget at or under `widget`, internal children included.
-void collect(GtkWidget* widget, std::vector<GtkWidget*>& all)
-{
-    all.push_back(widget);
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer into) { collect(child, *static_cast<std::vector<GtkWidget*>*>(into)); }, &all);
-}
-
-// One notice line as a user reads it: its state, its texts, its buttons.
-struct NoticeLine {
-    std::string state;  // running, succeeded, failed
-    std::vector<std::string> texts;
-    std::vector<GtkWidget*> buttons;
-
-    std::string text() const
-    {
-        std::string joined;
-        for (const auto& text : texts)
-            joined += (joined.empty() ? "" : " | ") + text;
-        return joined;
-    }
-    GtkWidget* button(std::string_view label) const
-    {
-        for (GtkWidget* button : buttons)
-            if (label == gtk_button_get_label(GTK_BUTTON(button)))
-                return button;
-        return nullptr;
-    }
-};
 
 // `body` in the chunked framing, in pieces of `piece` bytes; `last_chunk` ends it properly.
 std::string chunked(std::string_view body, std::size_t piece, bool last_chunk)
@@ -170,33 +139,7 @@ protected:
 
     void click(const std::string& id) { run("document.getElementById('" + id + "').click(); return null;"); }
 
-    std::vector<NoticeLine> notices()
-    {
-        std::vector<GtkWidget*> all;
-        collect(GTK_WIDGET(window().gtk_window()), all);
-        std::vector<NoticeLine> lines;
-        for (GtkWidget* widget : all) {
-            if (std::string_view(gtk_widget_get_name(widget)) != "download-notice" || !gtk_widget_get_mapped(widget))
-                continue;
-            NoticeLine line;
-            GtkStyleContext* style = gtk_widget_get_style_context(widget);
-            line.state = gtk_style_context_has_class(style, "succeeded") ? "succeeded"
-                       : gtk_style_context_has_class(style, "failed")    ? "failed"
-                                                                         : "running";
-            std::vector<GtkWidget*> parts;
-            collect(widget, parts);
-            for (GtkWidget* part : parts) {
-                if (!gtk_widget_get_visible(part))
-                    continue;
-                if (GTK_IS_BUTTON(part))
-                    line.buttons.push_back(part);
-                else if (GTK_IS_LABEL(part) && !GTK_IS_BUTTON(gtk_widget_get_parent(part)))
-                    line.texts.emplace_back(gtk_label_get_text(GTK_LABEL(part)));
-            }
-            lines.push_back(std::move(line));
-        }
-        return lines;
-    }
+    std::vector<NoticeLine> notices() { return notice_lines(window().gtk_window()); }
 
     bool wait_for_notices(std::size_t count, const std::string& state)
     {

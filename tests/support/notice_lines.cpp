@@ -23,6 +23,14 @@ std::vector<GtkWidget*> named(GtkWindow* window, std::string_view name)
 
 }  // namespace
 
+std::string NoticeLine::text() const
+{
+    std::string joined;
+    for (const auto& text : texts)
+        joined += (joined.empty() ? "" : " | ") + text;
+    return joined;
+}
+
 GtkWidget* NoticeLine::button(std::string_view label) const
 {
     for (GtkWidget* button : buttons)

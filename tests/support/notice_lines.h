@@ -16,6 +16,7 @@ struct NoticeLine {
     std::vector<std::string> texts;
     std::vector<GtkWidget*> buttons;
 
+    std::string text() const;  // the texts joined, for failure messages
     GtkWidget* button(std::string_view label) const;
 };
 

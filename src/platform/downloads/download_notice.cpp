@@ -6,6 +6,7 @@
 
 #include "platform/runtime/main_loop.h"
 #include "platform/runtime/task_runtime.h"
+#include "platform/screen_style.h"
 #include "platform/system/open_download.h"
 #include "util/format.h"
 
@@ -29,13 +30,7 @@ constexpr const char* kNoticeStyle = R"CSS(
 
 void install_style_once()
 {
-    static const bool installed = [] {
-        auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(provider.get(), kNoticeStyle, -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return true;
-    }();
+    static const bool installed = (add_screen_style(kNoticeStyle), true);
     (void)installed;
 }
 

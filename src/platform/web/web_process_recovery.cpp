@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/gobject_ptr.h"
+#include "platform/screen_style.h"
 
 namespace platform {
 namespace {
@@ -28,13 +29,7 @@ const char* reason_text(WebKitWebProcessTerminationReason reason)
 
 void install_style_once()
 {
-    static const bool installed = [] {
-        auto provider = GObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(provider.get(), kNoticeStyle, -1, nullptr);
-        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider.get()),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return true;
-    }();
+    static const bool installed = (add_screen_style(kNoticeStyle), true);
     (void)installed;
 }
 
