@@ -150,6 +150,14 @@ std::size_t web_processes_running()
     return running;
 }
 
+// "w<i>", appended: GCC 12 at -O3 warns of an overlap on "w" + to_string.
+std::string page_window_label(int i)
+{
+    std::string label(1, 'w');
+    label += std::to_string(i);
+    return label;
+}
+
 std::string create_call(const std::string& label, const std::string& url_expression)
 {
     return settle("__HOST__.core.invoke('plugin:window|create', {options: {label: " + json(label).dump()
@@ -166,7 +174,7 @@ TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
     environment.set("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
     ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
     for (int i = 0; i < 40; ++i) {
-        const std::string label = "w" + std::to_string(i);
+        const std::string label = page_window_label(i);
         const auto answer = run(create_call(label, "location.href"));
         if (i < 16)
             EXPECT_EQ(answer, json({{"ok", nullptr}})) << label;
@@ -180,7 +188,7 @@ TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
     ASSERT_TRUE(harness->wait_until(
         [&] {
             for (int i = 0; i < 16; ++i)
-                if (harness->current_url(*harness->window("w" + std::to_string(i))) != site.url("/"))
+                if (harness->current_url(*harness->window(page_window_label(i))) != site.url("/"))
                     return false;
             return true;
         },

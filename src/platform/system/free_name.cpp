@@ -45,7 +45,9 @@ std::string NameSeries::at(long long index, std::size_t limit) const
         const std::size_t tail = kept_tail_start(name);
         return fitted(name.substr(0, tail), name.substr(tail), limit);
     }
-    const std::string number = "_" + std::to_string(index);
+    // Appended rather than "_" + to_string: GCC 12 at -O3 warns of an overlap on the latter.
+    std::string number(1, '_');
+    number += std::to_string(index);
     if (stem.size() + number.size() + extension.size() <= limit)
         return stem + number + extension;
     if (extension.size() > kLongestKeptExtension)
