@@ -82,7 +82,12 @@ bool is_valid_utf8(std::string_view bytes)
     return true;
 }
 
-std::string utf8_lossy(std::string_view bytes)
+namespace {
+
+// `bytes` with its valid sequences copied and each maximal invalid subpart handed to `replace`,
+// which writes what stands for it.
+template <class Replace>
+std::string with_invalid_replaced(std::string_view bytes, Replace replace)
 {
     std::string out;
     out.reserve(bytes.size());
@@ -92,31 +97,28 @@ std::string utf8_lossy(std::string_view bytes)
             out.append(bytes.substr(at, length));
             at += length;
         } else {
-            out.append("\xEF\xBF\xBD");
+            replace(out, bytes.substr(at, invalid));
             at += invalid;
         }
     }
     return out;
 }
 
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes)
+{
+    return with_invalid_replaced(bytes, [](std::string& out, std::string_view) { out.append("\xEF\xBF\xBD"); });
+}
+
 std::string utf8_percent_escaped(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t invalid = 0;
-        if (const std::size_t length = sequence_length(bytes, at, invalid)) {
-            out.append(bytes.substr(at, length));
-            at += length;
-            continue;
-        }
-        for (const char c : bytes.substr(at, invalid)) {
+    return with_invalid_replaced(bytes, [](std::string& out, std::string_view invalid) {
+        for (const char c : invalid) {
             out += '%';
             out += hex_byte_upper(static_cast<unsigned char>(c));
         }
-        at += invalid;
-    }
-    return out;
+    });
 }
 
 std::string_view utf8_prefix(std::string_view bytes, std::size_t limit)
