@@ -213,7 +213,10 @@ private:
         if ((stale || in_flight_ >= allowance_) && now - counted_at_ >= kCountGap) {
             counted_at_ = now;
             const std::size_t limit = descriptor_limit();
-            const std::size_t taken = open_descriptor_count() + descriptors_kept_back(limit);
+            // Transfers in flight may not have opened their descriptors yet when counted: each
+            // is taken as still to open its own, or a burst would overrun the reserve.
+            const std::size_t taken = open_descriptor_count() + descriptors_kept_back(limit)
+                                    + in_flight_ * kDescriptorsPerTransfer;
             allowance_ = in_flight_ + (limit > taken ? (limit - taken) / kDescriptorsPerTransfer : 0);
         }
         // One at least, or the line could wait for ever on descriptors no transfer holds.
