@@ -2,12 +2,10 @@
 // and a window closed while a download is on its way to disk.
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +20,7 @@
 #include "context/app_context.h"
 #include "platform/web/window.h"
 #include "platform/web/window_builder.h"
+#include "support/gate.h"
 #include "support/folder_contents.h"
 #include "support/body_server.h"
 #include "support/page_site.h"
@@ -37,30 +36,6 @@ std::size_t open_descriptors()
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
-// Requests held until released: released whatever way the test ends, so that the site's
-// handlers return before the site goes.
-class Gate {
-public:
-    ~Gate() { open(); }
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 // The open-file limit of many desktop sessions, for one test.
 class DescriptorLimit {

@@ -22,6 +22,7 @@
 #include "app/download_pdf.h"
 #include "app/downloaded_files.h"
 #include "platform/net/http_client.h"
+#include "support/gate.h"
 #include "support/folder_contents.h"
 #include "support/body_server.h"
 #include "support/http_fixture.h"
@@ -32,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::Gate;
 using test_support::HttpFixture;
 using test_support::names_in;
 using test_support::read_file;
@@ -334,31 +336,6 @@ TEST_F(DownloadPdf, SixtyFourSlowDownloadsOfOneLinkProgressTogether)
     EXPECT_EQ(names_in(downloads_), expected_names);
     EXPECT_EQ(saved, sent);
 }
-
-// Requests held until released, whatever way the test ends, so that the site's handlers
-// return before the site goes.
-class Gate {
-public:
-    ~Gate() { open(); }
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        changed_.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-};
 
 // Servers that trickle a byte now and then, or never answer at all, more of them than any
 // fixed set of slots held: a normal download beside them is answered while every one of
