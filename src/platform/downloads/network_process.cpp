@@ -2,11 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +15,19 @@ namespace {
 
 // The kernel keeps 15 characters of a process's name: "WebKitNetworkProcess" is cut short.
 constexpr std::string_view kNetworkProcessName = "(WebKitNetworkPr)";
+
+// The start of /proc/<pid>/stat, or "" when it cannot be read. Read with plain calls: a
+// stream reports a process that ends mid-read by throwing, and this runs in engine callbacks.
+std::string read_stat(const std::filesystem::path& process)
+{
+    const int fd = ::open((process / "stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
 
 }  // namespace
 
@@ -27,8 +39,7 @@ pid_t current_network_process()
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream file(entry.path() / "stat");
-        const std::string stat(std::istreambuf_iterator<char>(file), {});
+        const std::string stat = read_stat(entry.path());
         const auto close = stat.rfind(')');
         if (close == std::string::npos || close + 4 > stat.size() || stat.find(kNetworkProcessName) == std::string::npos)
             continue;
