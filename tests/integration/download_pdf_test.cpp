@@ -238,6 +238,22 @@ TEST_F(DownloadPdf, FailuresAfterARedirectNameTheAddressConcerned)
     EXPECT_TRUE(names_in(downloads_).empty());
 }
 
+TEST_F(DownloadPdf, RedirectLeadsWhereItsHeadSaysWhateverItsTrailersSay)
+{
+    // Trailers come after the body, long after the head has said where the redirect leads.
+    site_.serve("/doc.pdf", HttpResponse::pdf("%PDF-from-the-head"));
+    site_.serve("/elsewhere.pdf", HttpResponse::pdf("%PDF-from-a-trailer"));
+    HttpResponse moved = HttpResponse::redirect(site_.url("/doc.pdf"));
+    moved.headers.emplace_back("Transfer-Encoding", "chunked");
+    moved.send_content_length = false;
+    moved.body = "5\r\nmoved\r\n0\r\nLocation: " + site_.url("/elsewhere.pdf") + "\r\n\r\n";
+    site_.serve("/moved", moved);
+
+    const Outcome outcome = download(site_.url("/moved"));
+    ASSERT_TRUE(outcome.has_value()) << outcome.error();
+    EXPECT_EQ(read_file(*outcome), "%PDF-from-the-head");
+}
+
 TEST_F(DownloadPdf, UrlsThatAreNotAbsoluteHttpAreRefusedBeforeAnyRequest)
 {
     const std::string ftp = "ftp://127.0.0.1:" + std::to_string(site_.port()) + "/a.pdf";

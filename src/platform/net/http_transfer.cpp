@@ -105,8 +105,7 @@ bool HttpTransfer::aim_at(const std::string& url)
 {
     requesting_ = url;
     error_buffer_[0] = '\0';
-    location_.reset();
-    is_redirect_ = false;
+    start_head();
     const std::string proxy = proxy_for_scheme(scheme_of(requesting_));
     return curl_easy_setopt(easy_, CURLOPT_URL, requesting_.c_str()) == CURLE_OK &&
            curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str()) == CURLE_OK;
@@ -114,23 +113,17 @@ bool HttpTransfer::aim_at(const std::string& url)
 
 bool HttpTransfer::follow_redirect(CURLcode result)
 {
-    if (result != CURLE_OK || failure_ || !is_redirect_ || !location_)
+    if (result != CURLE_OK || stage_ != Stage::redirect)
         return false;
-    redirected_from_ = requesting_;
-    if (++redirects_ > kMaxRedirects) {
-        failure_ = util::format("error following redirect for url ({}): too many redirects", redirected_from_);
-        return false;
-    }
-    const auto target = http_redirect_target(requesting_, *location_);
-    if (!target) {
-        failure_ = util::format("error following redirect for url ({}): {}", redirected_from_, target.error());
-        return false;
-    }
-    if (!aim_at(*target)) {
-        failure_ = util::format("error following redirect for url ({}): the HTTP client refused the address",
-                                redirected_from_);
-        return false;
-    }
+    const std::string from = requesting_;
+    if (++redirects_ > kMaxRedirects)
+        return fail_with(util::format("error following redirect for url ({}): too many redirects", from));
+    const auto target = http_redirect_target(from, *location_);
+    if (!target)
+        return fail_with(util::format("error following redirect for url ({}): {}", from, target.error()));
+    if (!aim_at(*target))
+        return fail_with(
+            util::format("error following redirect for url ({}): the HTTP client refused the address", from));
     return true;
 }
 
@@ -138,29 +131,86 @@ void HttpTransfer::finish(CURLcode result)
 {
     HttpFileOutcome outcome = outcome_of(result);
     curl_easy_cleanup(std::exchange(easy_, nullptr));
-    done_(std::move(outcome));
+    answer(std::move(outcome));
 }
 
 void HttpTransfer::fail(std::string text)
 {
+    answer(std::unexpected(std::move(text)));
+}
+
+// The moves between stages: the only code that changes stage_ or what a stage holds.
+
+// A response head begins: with each request, and after each interim answer.
+void HttpTransfer::start_head()
+{
+    stage_ = Stage::head;
+    location_.reset();
+}
+
+// A response head is complete: its status says what comes next.
+bool HttpTransfer::end_head(long status)
+{
+    if (status < 200) {
+        start_head();  // an interim answer: the final one's head follows
+        return true;
+    }
+    if (status / 100 == 3 && status != 304 && location_) {
+        stage_ = Stage::redirect;
+        return true;
+    }
+    if (status / 100 != 2)
+        return fail_with(http_status_error_text(status, requesting_));
+    stage_ = Stage::body;
+    location_.reset();
+    return true;
+}
+
+// The body's file, made when the first byte comes (or at the end, for an empty body).
+bool HttpTransfer::open_file()
+{
+    auto file = UnnamedFile::create_in(folder_);
+    if (!file)
+        return fail_with(std::move(file.error()));
+    file_ = std::move(*file);
+    return true;
+}
+
+// Whatever was received is dropped with the stage that held it. False, so that a callback
+// can return it to stop the transfer.
+bool HttpTransfer::fail_with(std::string text)
+{
+    stage_ = Stage::failed;
+    location_.reset();
     file_.reset();
-    done_(std::unexpected(std::move(text)));
+    failure_ = std::move(text);
+    return false;
+}
+
+// The call's one answer; the file it carries has left the body stage.
+void HttpTransfer::answer(HttpFileOutcome outcome)
+{
+    stage_ = Stage::answered;
+    location_.reset();
+    file_.reset();
+    failure_.clear();
+    done_(std::move(outcome));
 }
 
 HttpFileOutcome HttpTransfer::outcome_of(CURLcode result)
 {
-    if (failure_)
-        return std::unexpected(std::move(*failure_));
+    if (stage_ == Stage::failed)
+        return std::unexpected(std::move(failure_));
     if (result == CURLE_OK) {
         if (const long status = response_code(); status / 100 != 2)
             return std::unexpected(http_status_error_text(status, requesting_));
         // An empty body made no file on the way.
         if (!file_ && !open_file())
-            return std::unexpected(std::move(*failure_));
+            return std::unexpected(std::move(failure_));
         return std::move(*file_);
     }
     const std::string cause = cause_of(result);
-    if (in_final_response_)
+    if (stage_ == Stage::body)
         return std::unexpected("request or response body error: " + cause);
     return std::unexpected(util::format("error sending request for url ({}): {}", effective_url(), cause));
 }
@@ -197,16 +247,19 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     try {
         return transfer.header_line(line) ? line.size() : 0;
     } catch (...) {
-        transfer.failure_ = "request or response body error: out of memory";
+        transfer.fail_with("request or response body error: out of memory");
         return 0;
     }
 }
 
+// Only a head being read counts: the trailers a chunked body may end with come here too,
+// and cannot change what its head said.
 bool HttpTransfer::header_line(std::string_view line)
 {
+    if (stage_ != Stage::head)
+        return true;
     if (line.starts_with("HTTP/")) {
-        location_.reset();
-        is_redirect_ = false;
+        start_head();
         return true;
     }
     if (starts_with_no_case(line, "location:")) {
@@ -215,20 +268,7 @@ bool HttpTransfer::header_line(std::string_view line)
     }
     if (line != "\r\n" && line != "\n")
         return true;
-
-    const long status = response_code();
-    if (status < 200)
-        return true;
-    if (status / 100 == 3 && status != 304 && location_) {
-        is_redirect_ = true;
-        return true;
-    }
-    in_final_response_ = true;
-    if (status / 100 != 2) {
-        failure_ = http_status_error_text(status, requesting_);
-        return false;
-    }
-    return true;
+    return end_head(response_code());
 }
 
 std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept
@@ -238,33 +278,20 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
     try {
         return transfer.body_piece({reinterpret_cast<const std::byte*>(data), bytes}) ? bytes : 0;
     } catch (...) {
-        transfer.failure_ = "request or response body error: out of memory";
+        transfer.fail_with("request or response body error: out of memory");
         return 0;
     }
 }
 
 bool HttpTransfer::body_piece(std::span<const std::byte> bytes)
 {
-    // A redirect's own body is never anyone's document.
-    if (is_redirect_)
+    // Only a 2xx answer's body is a document: a redirect's own body is dropped.
+    if (stage_ != Stage::body)
         return true;
     if (!file_ && !open_file())
         return false;
-    if (auto written = file_->write(bytes); !written) {
-        failure_ = std::move(written.error());
-        return false;
-    }
-    return true;
-}
-
-bool HttpTransfer::open_file()
-{
-    auto file = UnnamedFile::create_in(folder_);
-    if (!file) {
-        failure_ = std::move(file.error());
-        return false;
-    }
-    file_ = std::move(*file);
+    if (auto written = file_->write(bytes); !written)
+        return fail_with(std::move(written.error()));
     return true;
 }
 

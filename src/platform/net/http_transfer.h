@@ -37,6 +37,21 @@ public:
     void fail(std::string text);
 
 private:
+    // Where the transfer stands. Every request starts at `head`, and only the moves below
+    // (kept together in http_transfer.cpp) change the stage or what a stage holds.
+    enum class Stage {
+        head,      // a response head is arriving; interim (1xx) answers come and go here
+        redirect,  // a redirect's head is complete: its body is dropped, then the next request goes out
+        body,      // the final answer is a 2xx: its body goes to the file
+        failed,    // the call has failed, for the reason users read
+        answered,  // done_ has been called
+    };
+    void start_head();
+    bool end_head(long status);
+    bool open_file();
+    bool fail_with(std::string text);
+    void answer(HttpFileOutcome outcome);
+
     bool add_cookies();
     bool aim_at(const std::string& url);
     HttpFileOutcome outcome_of(CURLcode result);
@@ -48,9 +63,8 @@ private:
     static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self) noexcept;
     bool header_line(std::string_view line);
     bool body_piece(std::span<const std::byte> bytes);
-    bool open_file();
 
-    std::string requesting_;       // the address the current request goes to
+    std::string requesting_;  // the address the current request goes to
     std::string folder_;
     HttpFileDone done_;
     HttpCookieLines cookies_;
@@ -58,14 +72,12 @@ private:
     bool large_buffer_ = false;
     CURL* easy_ = nullptr;
     char error_buffer_[CURL_ERROR_SIZE] = {};
-    std::string redirected_from_;  // the address whose response was the last redirect
     int redirects_ = 0;
-    // The response under way.
-    std::optional<std::string> location_;
-    bool is_redirect_ = false;
-    bool in_final_response_ = false;
-    std::optional<std::string> failure_;
-    std::optional<UnnamedFile> file_;
+
+    Stage stage_ = Stage::head;
+    std::optional<std::string> location_;  // head: the head's Location so far; redirect: where it leads
+    std::optional<UnnamedFile> file_;      // body: the body so far, made with its first byte
+    std::string failure_;                  // failed: the reason
 };
 
 }  // namespace platform
