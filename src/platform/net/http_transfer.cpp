@@ -139,7 +139,7 @@ void HttpTransfer::fail(std::string text)
     answer(std::unexpected(std::move(text)));
 }
 
-// The moves between stages: the only code that changes stage_ or what a stage holds.
+// The moves between stages: the only code that changes stage_.
 
 // A response head begins: with each request, and after each interim answer.
 void HttpTransfer::start_head()

@@ -37,8 +37,8 @@ public:
     void fail(std::string text);
 
 private:
-    // Where the transfer stands. Every request starts at `head`, and only the moves below
-    // (kept together in http_transfer.cpp) change the stage or what a stage holds.
+    // Where the transfer stands. Every request starts at `head`; only the moves below (kept
+    // together in http_transfer.cpp) change the stage, and leaving one drops what it held.
     enum class Stage {
         head,      // a response head is arriving; interim (1xx) answers come and go here
         redirect,  // a redirect's head is complete: its body is dropped, then the next request goes out
