@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "platform/web/window_builder.h"
+#include "platform/application/window_builder.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/runtime/application.h"
+#include "platform/application/application.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "context/app_context.h"
-#include "platform/runtime/application_builder.h"
+#include "platform/application/application_builder.h"
 
 namespace app {
 

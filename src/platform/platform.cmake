@@ -1,7 +1,9 @@
-# runtime/ application and loop, web/ windows and the asset server, bridge/ page calls,
-# groups/ built-in command groups, downloads/ downloads the engine starts and their notices,
-# net/ HTTP, system/ folders, files and default applications.
-# web_process/ is the bridge's side inside the engine's web process, a module of its own.
+# Lowest first: runtime/ the main loop, tasks and page-call arguments, system/ folders, files and
+# default applications, net/ HTTP; web/ windows, the web context and the asset server;
+# groups/ built-in command groups, downloads/ downloads the engine starts and their notices;
+# bridge/ page calls; application/ the application, its builder and the window builder, on top.
+# Includes run down only (tools/check_layers.py). web_process/ is the bridge's side inside the
+# engine's web process, a module of its own.
 file(GLOB_RECURSE QUORLINTH_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER QUORLINTH_PLATFORM_SOURCES EXCLUDE REGEX "/web_process/")
 

@@ -6,7 +6,7 @@
 #include <future>
 #include <memory>
 
-#include "platform/web/window_builder.h"
+#include "platform/application/window_builder.h"
 #include "support/page_site.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/net/http_client.h"
 #include "context/app_context.h"
 #include "platform/web/window.h"
-#include "platform/web/window_builder.h"
+#include "platform/application/window_builder.h"
 #include "support/gate.h"
 #include "support/folder_contents.h"
 #include "support/body_server.h"

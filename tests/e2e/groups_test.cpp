@@ -8,7 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/web/window_builder.h"
+#include "platform/application/window_builder.h"
 #include "support/page_site.h"
 
 namespace {

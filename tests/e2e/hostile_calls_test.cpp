@@ -298,7 +298,7 @@ TEST(CommandTableGuard, ACommandThatThrowsFailsItsOwnCallAlone)
     UserFolders folders;
     AppHarness harness({.service_address = "http://127.0.0.1/", .create_main_window = false});
     platform::groups::CommandTable table(
-        "probe", {{"throws", [](platform::Application&, const platform::Invocation&) -> platform::Answer {
+        "probe", {{"throws", [](platform::GroupHost&, const platform::Invocation&) -> platform::Answer {
                        throw std::runtime_error("a fault of ours");
                    }}});
     std::optional<platform::Answer> answer;

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/runtime/application.h"
-#include "platform/runtime/application_builder.h"
+#include "platform/application/application.h"
+#include "platform/application/application_builder.h"
 #include "support/leftover_processes.h"
 #include "support/recording_handler.h"
 #include "support/temporary_folder.h"

@@ -12,7 +12,6 @@
 #include "platform/bridge/message_names.h"
 #include "platform/bridge/page_json.h"
 #include "platform/gobject_ptr.h"
-#include "platform/runtime/application.h"
 #include "platform/runtime/guard.h"
 #include "platform/runtime/main_loop.h"
 #include "util/format.h"
@@ -136,9 +135,9 @@ const access_control::CallerOrigin& classified(const access_control::LocalOrigin
     return known.emplace(caller_address, access_control::classify_caller(caller_address, own)).first->second;
 }
 
-bool key_matches(const Application& application, const PageCall& call)
+bool key_matches(const BridgeHost& host, const PageCall& call)
 {
-    if (invoke_key_matches(application.invoke_key(), call.invoke_key))
+    if (invoke_key_matches(host.invoke_key, call.invoke_key))
         return true;
     std::fputs("bridge: dropped a page call whose invoke key is wrong\n", stderr);
     return false;
@@ -146,44 +145,44 @@ bool key_matches(const Application& application, const PageCall& call)
 
 // Admission, then the group or the dispatcher. `invocation` holds the responder throughout,
 // so whatever escapes still gets that call answered.
-void route(Application& application, const PageCall& call, const Window& window, Invocation& invocation)
+void route(BridgeHost& host, const PageCall& call, const Window& window, Invocation& invocation)
 {
     auto admission = access_control::admit_page_call(
-        application.context().access_authority, call.command,
+        host.access, call.command,
         [&window] {
             auto guard = window.lock();
             return window.label_locked();
         },
         invocation.webview_label,
-        classified(application.context().access_authority.own_origin(), call.caller_address));
+        classified(host.access.own_origin(), call.caller_address));
 
     if (auto* refusal = std::get_if<access_control::Refusal>(&admission)) {
         invocation.responder.respond(std::unexpected(refusal->text));
         return;
     }
     if (auto* to_group = std::get_if<access_control::RouteToGroup>(&admission)) {
-        CommandGroup* group = application.group(to_group->group);
+        CommandGroup* group = host.groups.find(to_group->group);
         if (!group) {
             invocation.responder.respond(std::unexpected(util::format("plugin {} not found", to_group->group)));
             return;
         }
         invocation.command = to_group->command;
         invocation.grants = std::move(to_group->grants);
-        if (!group->handle(application, invocation))
+        if (!group->handle(host.group_host, invocation))
             invocation.responder.respond(std::unexpected(util::format("Command {} not found", to_group->command)));
         return;
     }
-    if (!application.handle_own_command(invocation))
+    if (!(host.own_commands && host.own_commands(invocation)))
         invocation.responder.respond(std::unexpected(util::format("Command {} not found", call.command)));
 }
 
-void admit_and_route(Application& application, PageCall call, WebKitWebView* view, Responder responder,
+void admit_and_route(BridgeHost& host, PageCall call, WebKitWebView* view, Responder responder,
                      Carrier carrier) noexcept
 {
     try {
-        if (!key_matches(application, call))
+        if (!key_matches(host, call))
             return;
-        const auto window = view ? application.window_for_view(view) : nullptr;
+        const auto window = view ? host.windows.window_for_view(view) : nullptr;
         if (!window) {
             responder.respond(std::unexpected(std::string("failed to acquire webview reference")));
             return;
@@ -191,10 +190,10 @@ void admit_and_route(Application& application, PageCall call, WebKitWebView* vie
         if (!call.document.empty()) {
             CallLedger::CallId id{call.document, call.callback, view, call.caller_address};
             if (carrier == Carrier::message) {
-                if (application.call_ledger().join(id, responder))
+                if (host.call_ledger.join(id, responder))
                     return;
             } else {
-                auto recorded = application.call_ledger().record(std::move(id), std::move(responder));
+                auto recorded = host.call_ledger.record(std::move(id), std::move(responder));
                 if (!recorded)
                     return;  // the same call again: the first one answers it
                 responder = std::move(*recorded);
@@ -212,14 +211,14 @@ void admit_and_route(Application& application, PageCall call, WebKitWebView* vie
             .grants = {},
         };
         if (auto escaped = run_guarded(util::format("bridge: command {}", call.command),
-                                       [&] { route(application, call, *window, invocation); }))
+                                       [&] { route(host, call, *window, invocation); }))
             invocation.responder.respond(std::unexpected(std::move(*escaped)));
     } catch (...) {
         report_escape("bridge: admission", std::current_exception());
     }
 }
 
-void take_request(Application& application, WebKitURISchemeRequest* request)
+void take_request(BridgeHost& host, WebKitURISchemeRequest* request)
 {
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     BridgeRequest intake;
@@ -246,10 +245,10 @@ void take_request(Application& application, WebKitURISchemeRequest* request)
             all[name] = value;
         return all;
     };
-    intake.invoke_key = application.invoke_key();
+    intake.invoke_key = host.invoke_key;
     intake.body = [request] { return read_body(request); };
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    intake.web_view_alive = view && application.window_for_view(view);
+    intake.web_view_alive = view && host.windows.window_for_view(view);
 
     auto call = read_bridge_request(intake);
     if (!call && call.error().unanswered) {
@@ -263,13 +262,13 @@ void take_request(Application& application, WebKitURISchemeRequest* request)
     }
     auto pending = std::make_shared<PendingRequest>(request);
     Responder responder([pending](Answer answer) { pending->answer(std::move(answer)); });
-    admit_and_route(application, std::move(*call), view, std::move(responder), Carrier::request);
+    admit_and_route(host, std::move(*call), view, std::move(responder), Carrier::request);
 }
 
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) noexcept
 {
     const auto escaped =
-        run_guarded("bridge: request carrier", [&] { take_request(*static_cast<Application*>(data), request); });
+        run_guarded("bridge: request carrier", [&] { take_request(*static_cast<BridgeHost*>(data), request); });
     if (escaped)
         run_guarded("bridge: request carrier", [&] { finish(request, 500, "text/plain", *escaped); });
 }
@@ -282,7 +281,7 @@ void reply(WebKitUserMessage* message, const nlohmann::json& envelope)
 
 // The message carrier: each message comes with the origin the engine gave the document that
 // posted it, from the bridge's side in the web process.
-void take_message(Application& application, WebKitWebView* view, WebKitUserMessage* message)
+void take_message(BridgeHost& host, WebKitWebView* view, WebKitUserMessage* message)
 {
     auto read = read_call_message(webkit_user_message_get_parameters(message));
     if (!read)
@@ -299,35 +298,35 @@ void take_message(Application& application, WebKitWebView* view, WebKitUserMessa
             reply(held.get(), {{"ok", answer.has_value()}, {"value", answer ? *answer : nlohmann::json(answer.error())}});
         });
     });
-    admit_and_route(application, std::move(*call), view, std::move(responder), Carrier::message);
+    admit_and_route(host, std::move(*call), view, std::move(responder), Carrier::message);
 }
 
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) noexcept
 {
     if (g_strcmp0(webkit_user_message_get_name(message), kCallMessageName) != 0)
         return FALSE;
-    run_guarded("bridge: message carrier", [&] { take_message(*static_cast<Application*>(data), view, message); });
+    run_guarded("bridge: message carrier", [&] { take_message(*static_cast<BridgeHost*>(data), view, message); });
     return TRUE;
 }
 
 }  // namespace
 
-std::string bridge_script_for(const Application& application)
+std::string bridge_script_for(const BridgeHost& host)
 {
     std::string script(scripts::bridge);
     if (const auto at = script.find(kKeyPlaceholder); at != std::string::npos)
-        script.replace(at, kKeyPlaceholder.size(), application.invoke_key());
+        script.replace(at, kKeyPlaceholder.size(), host.invoke_key);
     return script;
 }
 
-void register_message_carrier(Application& application, WebKitWebView* view)
+void register_message_carrier(BridgeHost& host, WebKitWebView* view)
 {
-    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &application);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), &host);
 }
 
-void register_bridge_scheme(Application& application)
+void register_bridge_scheme(WebKitWebContext* web_context, BridgeHost& host)
 {
-    webkit_web_context_register_uri_scheme(application.web_context(), kBridgeScheme, on_bridge_request, &application,
+    webkit_web_context_register_uri_scheme(web_context, kBridgeScheme, on_bridge_request, &host,
                                            nullptr);
 }
 

@@ -6,23 +6,22 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/bridge/bridge_host.h"
 #include "platform/bridge/bridge_intake.h"
 #include "platform/runtime/invocation.h"
 
 namespace platform {
 
-class Application;
-
 inline constexpr const char* kBridgeScheme = "ipc";
 
 // The request carrier.
-void register_bridge_scheme(Application& application);
+void register_bridge_scheme(WebKitWebContext* web_context, BridgeHost& host);
 
 // The message carrier of `view`: calls its documents post through the bridge's side in the
 // web process.
-void register_message_carrier(Application& application, WebKitWebView* view);
+void register_message_carrier(BridgeHost& host, WebKitWebView* view);
 
 // The bridge script of one document, with the invoke key written in.
-std::string bridge_script_for(const Application& application);
+std::string bridge_script_for(const BridgeHost& host);
 
 }  // namespace platform

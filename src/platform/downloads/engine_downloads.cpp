@@ -7,7 +7,6 @@
 #include "platform/downloads/download_notice.h"
 #include "platform/downloads/network_process.h"
 #include "platform/downloads/own_fetch.h"
-#include "platform/runtime/application.h"
 #include "platform/system/folders.h"
 #include "platform/system/free_name.h"
 #include "platform/system/hidden_files.h"
@@ -83,8 +82,8 @@ void drop_private_folder(std::string& path)
 
 }  // namespace
 
-EngineDownloads::EngineDownloads(Application& application, DownloadSavedHook saved)
-    : application_(application), saved_(std::move(saved))
+EngineDownloads::EngineDownloads(const WindowRegistry& windows, DownloadSavedHook saved)
+    : windows_(windows), saved_(std::move(saved))
 {
 }
 
@@ -115,7 +114,7 @@ void EngineDownloads::watch(WebKitWebContext* context)
 GtkWidget* EngineDownloads::notice_area_for(WebKitDownload* download) const
 {
     if (WebKitWebView* view = webkit_download_get_web_view(download))
-        if (auto window = application_.window_for_view(view))
+        if (auto window = windows_.window_for_view(view))
             return window->notice_area();
     return nullptr;
 }

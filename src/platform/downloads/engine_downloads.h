@@ -20,10 +20,9 @@
 #include "platform/gobject_ptr.h"
 #include "platform/net/http_client.h"
 #include "platform/system/unnamed_file.h"
+#include "platform/web/window_registry.h"
 
 namespace platform {
-
-class Application;
 
 // Told the full path (as UTF-8 text) of every file saved this way and which file it is,
 // on the main thread.
@@ -31,7 +30,7 @@ using DownloadSavedHook = std::function<void(const std::string& path, const File
 
 class EngineDownloads {
 public:
-    EngineDownloads(Application& application, DownloadSavedHook saved);
+    EngineDownloads(const WindowRegistry& windows, DownloadSavedHook saved);
     // Cancels what still runs and removes its unfinished files (so does the end of the
     // process, however it ends short of being killed).
     ~EngineDownloads();
@@ -64,7 +63,7 @@ private:
     // The download area of the window whose view started it; null when it has none.
     GtkWidget* notice_area_for(WebKitDownload* download) const;
 
-    Application& application_;
+    const WindowRegistry& windows_;
     DownloadSavedHook saved_;
     GObjectPtr<WebKitWebContext> context_;
     std::map<WebKitDownload*, std::unique_ptr<Running>> running_;

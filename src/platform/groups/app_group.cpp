@@ -9,7 +9,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
@@ -56,7 +55,7 @@ Answer set_app_theme(const Invocation& call)
     return nullptr;
 }
 
-Answer show_all_windows(Application& application, bool show)
+Answer show_all_windows(GroupHost& application, bool show)
 {
     for (const auto& window : application.windows())
         show ? gtk_widget_show(GTK_WIDGET(window->gtk_window())) : gtk_widget_hide(GTK_WIDGET(window->gtk_window()));
@@ -69,13 +68,13 @@ std::unique_ptr<CommandGroup> make_app_group()
 {
     auto listeners = std::make_shared<AppListeners>();
     std::map<std::string, CommandTable::Command, std::less<>> commands{
-        {"version", [](Application& app, const Invocation&) -> Answer { return app.context().product.version.to_string(); }},
-        {"name", [](Application& app, const Invocation&) -> Answer { return app.context().product.name; }},
-        {"identifier", [](Application& app, const Invocation&) -> Answer { return app.config().identifier; }},
-        {"host_version", [](Application&, const Invocation&) -> Answer { return host_version(); }},
-        {"bundle_type", [](Application&, const Invocation&) -> Answer { return bundle_type(); }},
+        {"version", [](GroupHost& app, const Invocation&) -> Answer { return app.context().product.version.to_string(); }},
+        {"name", [](GroupHost& app, const Invocation&) -> Answer { return app.context().product.name; }},
+        {"identifier", [](GroupHost& app, const Invocation&) -> Answer { return app.context().config.identifier; }},
+        {"host_version", [](GroupHost&, const Invocation&) -> Answer { return host_version(); }},
+        {"bundle_type", [](GroupHost&, const Invocation&) -> Answer { return bundle_type(); }},
         {"register_listener",
-         [listeners](Application&, const Invocation& call) -> Answer {
+         [listeners](GroupHost&, const Invocation& call) -> Answer {
              auto event = text_arg(call, "event");
              auto handler = id_arg(call, "handler");
              if (auto error = first_error(event, handler))
@@ -85,7 +84,7 @@ std::unique_ptr<CommandGroup> make_app_group()
              return nullptr;
          }},
         {"remove_listener",
-         [listeners](Application&, const Invocation& call) -> Answer {
+         [listeners](GroupHost&, const Invocation& call) -> Answer {
              auto handler = id_arg(call, "handler");
              if (!handler)
                  return std::unexpected(handler.error());
@@ -93,9 +92,9 @@ std::unique_ptr<CommandGroup> make_app_group()
              listeners->by_handler.erase(*handler);
              return nullptr;
          }},
-        {"set_app_theme", [](Application&, const Invocation& call) { return set_app_theme(call); }},
-        {"app_show", [](Application& app, const Invocation&) { return show_all_windows(app, true); }},
-        {"app_hide", [](Application& app, const Invocation&) { return show_all_windows(app, false); }},
+        {"set_app_theme", [](GroupHost&, const Invocation& call) { return set_app_theme(call); }},
+        {"app_show", [](GroupHost& app, const Invocation&) { return show_all_windows(app, true); }},
+        {"app_hide", [](GroupHost& app, const Invocation&) { return show_all_windows(app, false); }},
     };
     return std::make_unique<CommandTable>(
         "app", std::move(commands),

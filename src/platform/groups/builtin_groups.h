@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/command_group.h"
+#include "platform/groups/command_group.h"
 
 namespace platform {
 

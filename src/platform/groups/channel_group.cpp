@@ -1,7 +1,6 @@
 // The channel group's data fetch. Channels carry command output to a page in pieces; no
 // command of this platform opens one, so every id a page asks for is unknown.
 
-#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
 #include "platform/groups/group_args.h"
@@ -13,7 +12,7 @@ std::unique_ptr<CommandGroup> make_channel_group()
 {
     std::map<std::string, CommandTable::Command, std::less<>> commands{
         {"fetch",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              const auto id = read_channel_id(call);
              return std::unexpected(id.empty() ? std::string("channel not found")
                                                : util::format("channel {} not found", id));

@@ -16,7 +16,7 @@ namespace {
 
 // A command reads page input through checks that do not throw; anything that still escapes
 // (a failed allocation, a fault of ours) fails this call alone, never the program.
-Answer run_guarded(std::string_view group, const CommandTable::Command& command, Application& application,
+Answer run_guarded(std::string_view group, const CommandTable::Command& command, GroupHost& application,
                   const Invocation& call) noexcept
 {
     try {
@@ -38,12 +38,12 @@ CommandTable::CommandTable(std::string name, std::map<std::string, Command, std:
     : name_(std::move(name)), commands_(std::move(commands))
 {
     for (const auto command : unsupported)
-        commands_.emplace(std::string(command), [command](Application&, const Invocation&) -> Answer {
+        commands_.emplace(std::string(command), [command](GroupHost&, const Invocation&) -> Answer {
             return std::unexpected(not_supported(command));
         });
 }
 
-bool CommandTable::handle(Application& application, Invocation& call)
+bool CommandTable::handle(GroupHost& application, Invocation& call)
 {
     const auto found = commands_.find(call.command);
     if (found == commands_.end())

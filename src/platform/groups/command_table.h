@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/command_group.h"
+#include "platform/groups/command_group.h"
 
 namespace platform::groups {
 
@@ -18,13 +18,13 @@ std::string not_supported(std::string_view command);
 class CommandTable final : public CommandGroup {
 public:
     // Answers on the main thread, before handle() returns.
-    using Command = std::function<Answer(Application&, const Invocation&)>;
+    using Command = std::function<Answer(GroupHost&, const Invocation&)>;
 
     CommandTable(std::string name, std::map<std::string, Command, std::less<>> commands,
                  std::vector<std::string_view> unsupported = {});
 
     std::string_view name() const override { return name_; }
-    bool handle(Application& application, Invocation& call) override;
+    bool handle(GroupHost& application, Invocation& call) override;
 
 private:
     std::string name_;

@@ -6,7 +6,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/event_registry.h"
@@ -29,7 +28,7 @@ struct Pending {
 };
 
 // `event` is the event's JSON text.
-void deliver(Application& application, const std::shared_ptr<EventRegistry>& registry, const EventListener& listener,
+void deliver(GroupHost& application, const std::shared_ptr<EventRegistry>& registry, const EventListener& listener,
              const std::string& event)
 {
     const auto window = application.window(listener.window_label);
@@ -57,7 +56,7 @@ void deliver(Application& application, const std::shared_ptr<EventRegistry>& reg
         pending);
 }
 
-Answer emit(Application& application, const std::shared_ptr<EventRegistry>& registry, const Invocation& call,
+Answer emit(GroupHost& application, const std::shared_ptr<EventRegistry>& registry, const Invocation& call,
             bool aimed)
 {
     auto name = read_event_name(call);
@@ -88,7 +87,7 @@ std::unique_ptr<CommandGroup> make_event_group()
     auto registry = std::make_shared<EventRegistry>();
     std::map<std::string, CommandTable::Command, std::less<>> commands{
         {"listen",
-         [registry](Application&, const Invocation& call) -> Answer {
+         [registry](GroupHost&, const Invocation& call) -> Answer {
              auto name = read_event_name(call);
              auto target = read_event_target(call, "target");
              auto handler = id_arg(call, "handler");
@@ -99,7 +98,7 @@ std::unique_ptr<CommandGroup> make_event_group()
                                       .handler = *handler, .document = *document});
          }},
         {"unlisten",
-         [registry](Application&, const Invocation& call) -> Answer {
+         [registry](GroupHost&, const Invocation& call) -> Answer {
              auto name = read_event_name(call);
              auto id = id_arg(call, "eventId");
              if (auto error = first_error(name, id))
@@ -107,8 +106,8 @@ std::unique_ptr<CommandGroup> make_event_group()
              registry->unlisten(*name, *id);
              return nullptr;
          }},
-        {"emit", [registry](Application& app, const Invocation& call) { return emit(app, registry, call, false); }},
-        {"emit_to", [registry](Application& app, const Invocation& call) { return emit(app, registry, call, true); }},
+        {"emit", [registry](GroupHost& app, const Invocation& call) { return emit(app, registry, call, false); }},
+        {"emit_to", [registry](GroupHost& app, const Invocation& call) { return emit(app, registry, call, true); }},
     };
     return std::make_unique<CommandTable>("event", std::move(commands));
 }

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/runtime/command_group.h"
+#include "platform/groups/command_group.h"
 
 namespace platform::groups {
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "platform/runtime/application.h"
 #include "platform/groups/base_directory.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
@@ -12,7 +11,7 @@
 namespace platform::groups {
 namespace {
 
-Answer resolve_directory(Application& application, const Invocation& call)
+Answer resolve_directory(GroupHost& application, const Invocation& call)
 {
     const auto value = required_arg(call, "directory");
     if (!value)
@@ -23,7 +22,7 @@ Answer resolve_directory(Application& application, const Invocation& call)
     auto sub = optional_text_arg(call, "path");
     if (!sub)
         return std::unexpected(sub.error());
-    auto base = base_directory_path(*directory, application.config().identifier, system_folder_sources());
+    auto base = base_directory_path(*directory, application.context().config.identifier, system_folder_sources());
     if (!base)
         return std::unexpected(base.error());
     if (!*sub || (*sub)->empty())
@@ -36,7 +35,7 @@ Answer resolve_directory(Application& application, const Invocation& call)
 template<typename Operation>
 CommandTable::Command on_path(Operation operation)
 {
-    return [operation](Application&, const Invocation& call) -> Answer {
+    return [operation](GroupHost&, const Invocation& call) -> Answer {
         auto path = text_arg(call, "path");
         if (!path)
             return std::unexpected(path.error());
@@ -51,7 +50,7 @@ std::unique_ptr<CommandGroup> make_path_group()
     std::map<std::string, CommandTable::Command, std::less<>> commands{
         {"resolve_directory", resolve_directory},
         {"resolve",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              std::error_code failed;
              const auto current = std::filesystem::current_path(failed);
              auto paths = text_list_arg(call, "paths");
@@ -60,7 +59,7 @@ std::unique_ptr<CommandGroup> make_path_group()
              return path_text::resolve(*paths, failed ? "/" : current.string());
          }},
         {"join",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              auto paths = text_list_arg(call, "paths");
              if (!paths)
                  return std::unexpected(paths.error());
@@ -71,7 +70,7 @@ std::unique_ptr<CommandGroup> make_path_group()
         {"extname", on_path([](const std::string& path) { return nlohmann::json(path_text::extname(path)); })},
         {"is_absolute", on_path([](const std::string& path) { return nlohmann::json(path_text::is_absolute(path)); })},
         {"basename",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              auto path = text_arg(call, "path");
              auto ext = optional_text_arg(call, "ext");
              if (auto error = first_error(path, ext))

@@ -1,7 +1,6 @@
 // The resources group. No command of this platform hands a resource to a page, so every
 // id a page names is unknown.
 
-#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
 #include "platform/groups/groups.h"
@@ -13,7 +12,7 @@ std::unique_ptr<CommandGroup> make_resources_group()
 {
     std::map<std::string, CommandTable::Command, std::less<>> commands{
         {"close",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              auto rid = id_arg(call, "rid");
              if (!rid)
                  return std::unexpected(rid.error());

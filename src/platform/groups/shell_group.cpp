@@ -2,7 +2,6 @@
 // desktop's default handler for it, through GIO, with no shell in between. Pages run no
 // programs here: the other commands are refused.
 
-#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/groups/groups.h"
 #include "platform/groups/open_target.h"
@@ -37,7 +36,7 @@ Answer open(const Invocation& call)
 std::unique_ptr<CommandGroup> make_shell_group()
 {
     std::map<std::string, CommandTable::Command, std::less<>> commands{
-        {"open", [](Application&, const Invocation& call) { return open(call); }},
+        {"open", [](GroupHost&, const Invocation& call) { return open(call); }},
     };
     return std::make_unique<CommandTable>("shell", std::move(commands),
                                           std::vector<std::string_view>{"execute", "spawn", "stdin_write", "kill"});

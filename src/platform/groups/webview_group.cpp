@@ -7,7 +7,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include "platform/runtime/application.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
 #include "platform/groups/group_args.h"
@@ -62,7 +61,7 @@ Table commands()
 {
     return {
         {"get_all_webviews",
-         [](Application& application, const Invocation&) -> Answer {
+         [](GroupHost& application, const Invocation&) -> Answer {
              auto views = nlohmann::json::array();
              for (const auto& window : application.windows())
                  views.push_back({{"label", window->label()}, {"windowLabel", window->label()}});
@@ -96,7 +95,7 @@ Table commands()
          })},
         // The view and its window go together, after this call has been answered.
         {"webview_close",
-         [](Application& application, const Invocation& call) -> Answer {
+         [](GroupHost& application, const Invocation& call) -> Answer {
              auto window = target_window(application, call);
              if (!window)
                  return std::unexpected(window.error());

@@ -1,7 +1,6 @@
 // The window group: a page reads and changes the native windows, its own by default.
 // Sizes and positions go to pages in physical pixels (logical × scale factor).
 
-#include "platform/runtime/application.h"
 #include "platform/gobject_ptr.h"
 #include "platform/groups/command_table.h"
 #include "platform/runtime/command_args.h"
@@ -47,7 +46,7 @@ CommandTable::Command act(void (*act_on)(Window&))
 // been answered.
 CommandTable::Command later(void (*act_on)(GtkWindow*))
 {
-    return [act_on](Application& application, const Invocation& call) -> Answer {
+    return [act_on](GroupHost& application, const Invocation& call) -> Answer {
         auto window = target_window(application, call);
         if (!window)
             return std::unexpected(window.error());
@@ -119,7 +118,7 @@ Answer user_attention(Window& window, const Invocation& call)
     return nullptr;
 }
 
-Answer all_windows(Application& application)
+Answer all_windows(GroupHost& application)
 {
     auto labels = nlohmann::json::array();
     for (const auto& window : application.windows())
@@ -153,18 +152,18 @@ Table queries()
         {"is_always_on_top", query(is_always_on_top)},
         {"theme", query([](Window&) { return current_theme(); })},
         {"current_monitor", query([](Window& w) { return current_monitor(w.gtk_window()); })},
-        {"primary_monitor", [](Application&, const Invocation&) -> Answer { return primary_monitor(); }},
-        {"available_monitors", [](Application&, const Invocation&) -> Answer { return available_monitors(); }},
-        {"cursor_position", [](Application&, const Invocation&) -> Answer { return cursor_position(); }},
+        {"primary_monitor", [](GroupHost&, const Invocation&) -> Answer { return primary_monitor(); }},
+        {"available_monitors", [](GroupHost&, const Invocation&) -> Answer { return available_monitors(); }},
+        {"cursor_position", [](GroupHost&, const Invocation&) -> Answer { return cursor_position(); }},
         {"monitor_from_point",
-         [](Application&, const Invocation& call) -> Answer {
+         [](GroupHost&, const Invocation& call) -> Answer {
              auto x = number_arg(call, "x");
              auto y = number_arg(call, "y");
              if (auto error = first_error(x, y))
                  return std::unexpected(*error);
              return monitor_from_point(*x, *y);
          }},
-        {"get_all_windows", [](Application& app, const Invocation&) { return all_windows(app); }},
+        {"get_all_windows", [](GroupHost& app, const Invocation&) { return all_windows(app); }},
     };
 }
 
@@ -207,7 +206,7 @@ Table actions()
              on ? gtk_window_stick(w.gtk_window()) : gtk_window_unstick(w.gtk_window());
          })},
         {"request_user_attention", on_target_window(user_attention)},
-        {"set_theme", [](Application&, const Invocation& call) { return set_theme(call); }},
+        {"set_theme", [](GroupHost&, const Invocation& call) { return set_theme(call); }},
         {"create", create_window},
     };
 }

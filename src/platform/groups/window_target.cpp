@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "access/admission.h"
-#include "platform/runtime/application.h"
 #include "platform/runtime/command_args.h"
-#include "platform/web/window_builder.h"
 #include "util/format.h"
 
 namespace platform::groups {
@@ -15,7 +13,7 @@ namespace {
 // what one desktop can carry.
 constexpr std::size_t kMostPageWindows = 16;
 
-std::size_t page_windows_open(const Application& application)
+std::size_t page_windows_open(const GroupHost& application)
 {
     const auto windows = application.windows();
     return static_cast<std::size_t>(std::ranges::count_if(
@@ -24,7 +22,7 @@ std::size_t page_windows_open(const Application& application)
 
 }  // namespace
 
-std::expected<std::shared_ptr<Window>, std::string> target_window(Application& application, const Invocation& call)
+std::expected<std::shared_ptr<Window>, std::string> target_window(GroupHost& application, const Invocation& call)
 {
     auto label = optional_text_arg(call, "label");
     if (!label)
@@ -35,7 +33,7 @@ std::expected<std::shared_ptr<Window>, std::string> target_window(Application& a
     return std::unexpected(util::format("window `{}` not found", wanted));
 }
 
-std::expected<nlohmann::json, std::string> create_window(Application& application, const Invocation& call)
+std::expected<nlohmann::json, std::string> create_window(GroupHost& application, const Invocation& call)
 {
     const auto found = required_arg(call, "options");
     if (!found)
@@ -61,12 +59,15 @@ std::expected<nlohmann::json, std::string> create_window(Application& applicatio
         return std::unexpected(util::format("window `{}` cannot be created: {} windows opened by pages are open "
                                             "already, the most there may be; close one first",
                                             text("label", ""), kMostPageWindows));
-    WindowBuilder builder(application, text("label", ""), text("url", "index.html"));
-    builder.title(text("title", "")).inner_size(number("width", 800), number("height", 600));
+    WindowRequest request{.label = text("label", ""),
+                          .address = text("url", "index.html"),
+                          .title = text("title", ""),
+                          .width = number("width", 800),
+                          .height = number("height", 600)};
     if (const auto* resizable = member("resizable"))
         if (const auto* on = resizable->get_ptr<const bool*>())
-            builder.resizable(*on);
-    auto built = builder.build();
+            request.resizable = *on;
+    auto built = application.open_window(request);
     if (!built)
         return std::unexpected(built.error());
     return nullptr;

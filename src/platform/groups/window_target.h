@@ -15,25 +15,21 @@
 #include "platform/runtime/invocation.h"
 #include "platform/web/window.h"
 
-namespace platform {
-class Application;
-}
-
 namespace platform::groups {
 
 // A window and its web view made by a page: {options: {label, url, title, width, height,
 // resizable}}; the address is a page of the application or an http or https address. At
 // most 16 such windows are open at once (the main window aside).
-std::expected<nlohmann::json, std::string> create_window(Application& application, const Invocation& call);
+std::expected<nlohmann::json, std::string> create_window(GroupHost& application, const Invocation& call);
 
 // The window named by the call's `label` argument, else the calling window.
-std::expected<std::shared_ptr<Window>, std::string> target_window(Application& application, const Invocation& call);
+std::expected<std::shared_ptr<Window>, std::string> target_window(GroupHost& application, const Invocation& call);
 
 // A command that acts on the call's target window: `body(window, call)` gives its answer.
 template<typename Body>
 CommandTable::Command on_target_window(Body body)
 {
-    return [body](Application& application, const Invocation& call) -> Answer {
+    return [body](GroupHost& application, const Invocation& call) -> Answer {
         auto window = target_window(application, call);
         if (!window)
             return std::unexpected(window.error());

@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/web/asset_server.h"
 #include "platform/web/sandbox_probe.h"
-#include "platform/bridge/bridge.h"
 
 namespace platform {
 
@@ -67,7 +65,8 @@ std::string web_cache_folder(std::string_view identifier)
     return path.get();
 }
 
-GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier)
+GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier,
+                                              std::initializer_list<std::string_view> own_schemes)
 {
     // Before the engine's first context: it reads the environment's say on the sandbox then.
     const bool sandboxed = sandbox_can_start();
@@ -88,10 +87,11 @@ GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier)
         confine_web_process(context.get(), module_folder);
     webkit_web_context_set_web_extensions_directory(context.get(), module_folder.c_str());
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
-    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme().c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset_scheme().c_str());
-    webkit_security_manager_register_uri_scheme_as_secure(security, kBridgeScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBridgeScheme);
+    for (const auto scheme : own_schemes) {
+        const std::string name(scheme);
+        webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+    }
     return context;
 }
 

@@ -3,6 +3,7 @@
 // the identifier's folder so the site's login outlives the process, and its web processes in
 // the engine's sandbox wherever that can start (else one line on stderr says why not).
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ namespace platform {
 std::string web_data_folder(std::string_view identifier);
 std::string web_cache_folder(std::string_view identifier);
 
-GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier);
+// `own_schemes` are the schemes the application serves itself: secure, and open to CORS.
+GObjectPtr<WebKitWebContext> make_web_context(std::string_view identifier,
+                                              std::initializer_list<std::string_view> own_schemes);
 
 }  // namespace platform

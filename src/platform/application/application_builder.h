@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "context/app_context.h"
-#include "platform/runtime/application.h"
-#include "platform/runtime/command_group.h"
+#include "platform/application/application.h"
+#include "platform/groups/command_group.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/application_builder.h"
+#include "platform/application/application_builder.h"
 
 #include <csignal>
 #include <cstdio>

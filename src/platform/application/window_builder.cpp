@@ -1,8 +1,8 @@
-#include "platform/web/window_builder.h"
+#include "platform/application/window_builder.h"
 
 #include <cerrno>
 
-#include "platform/runtime/application.h"
+#include "platform/application/application.h"
 #include "platform/web/asset_server.h"
 #include "platform/web/descriptor_room.h"
 #include "platform/web/load_failure.h"
@@ -89,8 +89,9 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
 
     // The bridge first, then the global page scripts, then the window's own.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    const std::string bridge = bridge_script_for(application_);
-    std::vector<std::string_view> texts(application_.leading_scripts().begin(), application_.leading_scripts().end());
+    const std::string bridge = bridge_script_for(application_.bridge_host());
+    const auto& leading = application_.window_registry().leading_scripts();
+    std::vector<std::string_view> texts(leading.begin(), leading.end());
     texts.push_back(bridge);
     // With the switch on, pages can no longer extend the base object prototype.
     if (application_.config().security.freeze_prototype)
@@ -103,7 +104,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", application_.web_context(),
                                               "user-content-manager", manager.get(), nullptr));
-    register_message_carrier(application_, view);
+    register_message_carrier(application_.bridge_host(), view);
     download_what_cannot_be_shown(view);
     show_load_failures(view);
     reload_on_keys(view);
@@ -123,9 +124,9 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     gtk_container_add(GTK_CONTAINER(gtk_window), layout);
 
     auto window = std::make_shared<Window>(label_, gtk_window, view, notices);
-    application_.register_window(window);
+    application_.window_registry().register_window(window);
     struct Closing {
-        Application* application;
+        WindowRegistry* windows;
         std::weak_ptr<Window> window;
     };
     g_signal_connect_data(
@@ -133,9 +134,9 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
             const auto& closing = *static_cast<Closing*>(data);
             if (auto window = closing.window.lock())
-                closing.application->forget_window(*window);
+                closing.windows->forget_window(*window);
         }),
-        std::make_unique<Closing>(Closing{&application_, window}).release(),
+        std::make_unique<Closing>(Closing{&application_.window_registry(), window}).release(),
         [](gpointer data, GClosure*) { std::unique_ptr<Closing>{static_cast<Closing*>(data)}; }, GConnectFlags{});
 
     webkit_web_view_load_uri(view, start->c_str());
