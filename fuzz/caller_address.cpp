@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::require(again && same_parts(*parts, *again), "an address written out reads back as the same parts");
     }
 
-    const auto address = platform::caller_address_from_origin(origin);
+    const auto address = platform::caller_address_of(origin);
     const std::string caller = address ? *address : std::string();
     // Compared for what an Origin header can hold: visible ASCII, as the request carrier
     // requires; leading and trailing controls, say, a browser would strip first.

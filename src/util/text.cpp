@@ -70,6 +70,11 @@ std::string percent_decode(std::string_view text)
     return out;
 }
 
+std::string percent_decode_lossy(std::string_view text)
+{
+    return utf8_lossy(percent_decode(text));
+}
+
 bool is_valid_utf8(std::string_view bytes)
 {
     for (std::size_t at = 0; at < bytes.size();) {

@@ -1,5 +1,6 @@
 #pragma once
-// Percent-decoding and UTF-8 checks shared by address parsing, asset keys and file names.
+// Percent-decoding and UTF-8 checks shared by address parsing, asset keys, bridge command
+// names and file names.
 
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@ namespace util {
 
 // "%41" becomes "A"; a "%" not followed by two hexadecimal digits stays as it is.
 std::string percent_decode(std::string_view text);
+
+// Percent-decoded, then as UTF-8 with invalid bytes replaced (U+FFFD): a URL path read as text.
+std::string percent_decode_lossy(std::string_view text);
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);

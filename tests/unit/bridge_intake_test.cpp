@@ -173,7 +173,7 @@ TEST(BridgeIntake, TurnsAnOriginIntoTheCallerAddressOfThatOrigin)
         {"file:///home", ""},
     };
     for (const auto& c : cases) {
-        const auto address = platform::caller_address_from_origin(c.origin);
+        const auto address = platform::caller_address_of(c.origin);
         EXPECT_EQ(address.value_or(""), c.address) << c.origin;
     }
 }

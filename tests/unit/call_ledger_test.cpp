@@ -33,7 +33,7 @@ std::optional<Answer> second_arrival(CallLedger& ledger, std::uint64_t callback)
 {
     std::optional<Answer> heard;
     Responder responder([&heard](Answer answer) { heard = std::move(answer); });
-    if (!ledger.join(id_of(callback), responder))
+    if (!ledger.attach_to_earlier_request(id_of(callback), responder))
         return std::nullopt;
     return heard;
 }
@@ -103,7 +103,7 @@ TEST(CallLedger, SecondArrivalsWaitForTheFirstAnswerAndAreBounded)
     std::vector<std::optional<Answer>> heard(CallLedger::kMaxWaitingPerCall + 1);
     for (auto& slot : heard) {
         Responder responder([&slot](Answer answer) { slot = std::move(answer); });
-        EXPECT_TRUE(ledger.join(id_of(7), responder));
+        EXPECT_TRUE(ledger.attach_to_earlier_request(id_of(7), responder));
     }
     // The one past the limit is told at once; the others hear the first call's answer.
     ASSERT_TRUE(heard.back().has_value());

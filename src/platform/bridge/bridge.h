@@ -1,6 +1,8 @@
 #pragma once
-// The page-to-native bridge: two carriers in, admission, then routing to a command group
-// or to the program's own commands.
+// The page-to-native bridge, from the outside: its two carriers registered, and the script
+// each document gets. A call's walk: a carrier (request_carrier, message_carrier), intake
+// (bridge_intake), the key check, the hand-off to admission (admission_handoff), and the
+// answer back on the carrier it came by (answers).
 
 #include <string>
 

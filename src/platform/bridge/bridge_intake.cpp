@@ -4,8 +4,8 @@
 
 #include "access/url_parts.h"
 #include "platform/bridge/page_json.h"
-#include "platform/web/asset_key.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace platform {
 namespace {
@@ -44,7 +44,7 @@ std::expected<std::uint64_t, IntakeFailure> numeric_header(const BridgeRequest& 
 
 }  // namespace
 
-std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin)
+std::expected<std::string, std::string> caller_address_of(std::string_view origin)
 {
     // Read by the parser that admission reads the address with, so the two always name the
     // same origin: a reader that decoded escapes in the host ("a%2Fb") would write out
@@ -53,18 +53,6 @@ std::expected<std::string, std::string> caller_address_from_origin(std::string_v
     if (!parts || parts->hostname.empty())
         return std::unexpected(std::string("Origin header is not a valid URL"));
     return parts->protocol + "://" + parts->hostname + (parts->port.empty() ? "" : ":" + parts->port) + "/";
-}
-
-bool invoke_key_matches(std::string_view own, std::string_view given) noexcept
-{
-    // Every byte of `own` is compared, whatever was found before; volatile keeps the
-    // compiler from stopping at the first difference.
-    volatile unsigned char difference = own.size() == given.size() ? 0 : 1;
-    for (std::size_t i = 0; i < own.size(); ++i) {
-        const char other = i < given.size() ? given[i] : '\0';
-        difference = difference | static_cast<unsigned char>(own[i] ^ other);
-    }
-    return difference == 0 && !own.empty();
 }
 
 std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request)
@@ -78,15 +66,16 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
     auto key = required_header(request, kInvokeKeyHeader);
     if (!key)
         return std::unexpected(key.error());
+    // A wrong key: dropped unanswered, before anything else of the call is read. The carrier
+    // writes the one line to stderr and finishes the request without status or text.
     if (!invoke_key_matches(request.invoke_key, *key))
-        return std::unexpected(
-            IntakeFailure{0, "bridge: dropped a page call whose invoke key is wrong", /*unanswered=*/true});
+        return std::unexpected(IntakeFailure{0, std::string(kWrongKeyLine), /*unanswered=*/true});
     call.invoke_key = std::move(*key);
 
     auto origin = required_header(request, "Origin");
     if (!origin)
         return std::unexpected(origin.error());
-    auto address = caller_address_from_origin(*origin);
+    auto address = caller_address_of(*origin);
     if (!address)
         return std::unexpected(IntakeFailure{400, address.error()});
     call.caller_address = std::move(*address);
@@ -103,7 +92,7 @@ std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& 
     std::string_view path = request.path;
     if (path.starts_with('/'))
         path.remove_prefix(1);
-    call.command = percent_decode_lossy(path);
+    call.command = util::percent_decode_lossy(path);
     if (auto document = request.header(kDocumentHeader); document && is_visible_text(*document))
         call.document = std::move(*document);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bridge/invoke_key.h"
 #include "platform/runtime/invocation.h"
 
 namespace platform {
@@ -35,7 +36,7 @@ struct IntakeFailure {
     unsigned status;
     std::string text;
     // A call that gets no answer at all, not even a status (a wrong invoke key); `text` is
-    // then the line for stderr.
+    // then the line for stderr, kWrongKeyLine.
     bool unanswered = false;
 };
 
@@ -61,13 +62,10 @@ struct BridgeRequest {
 // by its content type. OPTIONS is answered as a preflight before this is called.
 std::expected<PageCall, IntakeFailure> read_bridge_request(const BridgeRequest& request);
 
-// Whether `given` is the process's invoke key `own`, in a time that depends on the length
-// of `own` alone, so that no page can learn the key a byte at a time from how long a
-// refusal takes.
-bool invoke_key_matches(std::string_view own, std::string_view given) noexcept;
-
-// The caller address an Origin header stands for: scheme, host and port, path "/".
-std::expected<std::string, std::string> caller_address_from_origin(std::string_view origin);
+// The caller address an origin stands for (a request's Origin header, or the origin the
+// engine gave the document that posted a message): scheme, host and port, path "/". The
+// error text is the request carrier's answer; a message's caller just gets no address.
+std::expected<std::string, std::string> caller_address_of(std::string_view origin);
 
 // The message carrier: one JSON text. The caller address comes from the web view.
 std::expected<PageCall, std::string> read_bridge_message(std::string_view text, std::string caller_address);

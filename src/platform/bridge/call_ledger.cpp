@@ -73,7 +73,7 @@ void CallLedger::forget(const CallId& id)
     entries_.erase(id);
 }
 
-bool CallLedger::join(const CallId& id, Responder& responder)
+bool CallLedger::attach_to_earlier_request(const CallId& id, Responder& responder)
 {
     Answer answer;
     {

@@ -57,9 +57,10 @@ public:
     // a second arrival. A call seen before (same id) gets nothing: it is already on its way.
     std::optional<Responder> record(CallId id, Responder responder);
 
-    // A call arriving by message: true when the ledger took it (its answer comes from the call
-    // that arrived by request); false when it must be carried out.
-    bool join(const CallId& id, Responder& responder);
+    // A call arriving by message, attached to the request that carried the same id earlier:
+    // true when the ledger took it (it answers it from that request's call); false when no
+    // request carried it, so it must be carried out.
+    bool attach_to_earlier_request(const CallId& id, Responder& responder);
 
     // The bytes that answered calls hold now, as the budget counts them.
     std::size_t held_bytes();

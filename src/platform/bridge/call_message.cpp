@@ -11,7 +11,7 @@ std::optional<std::expected<PageCall, std::string>> read_call_message(GVariant* 
     const char* origin = nullptr;
     const char* text = nullptr;
     g_variant_get(parameters, "(&s&s)", &origin, &text);
-    auto address = caller_address_from_origin(origin);
+    auto address = caller_address_of(origin);
     return read_bridge_message(text, address ? std::move(*address) : std::string());
 }
 

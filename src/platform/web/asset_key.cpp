@@ -7,16 +7,12 @@
 #include "util/text.h"
 
 namespace platform {
-std::string percent_decode_lossy(std::string_view text)
-{
-    return util::utf8_lossy(util::percent_decode(text));
-}
 
 std::string asset_key_from_path(std::string_view uri_path)
 {
     if (uri_path.ends_with('/'))
         uri_path.remove_suffix(1);
-    std::string path = percent_decode_lossy(uri_path);
+    std::string path = util::percent_decode_lossy(uri_path);
     if (path.empty())
         path = "index.html";
     else if (path.front() == '/')

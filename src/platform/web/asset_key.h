@@ -7,9 +7,6 @@
 
 namespace platform {
 
-// Percent-decodes `text`; byte sequences that are not UTF-8 become U+FFFD.
-std::string percent_decode_lossy(std::string_view text);
-
 // The asset key of a requested path: one trailing slash dropped, percent-decoded, the
 // empty path standing for "index.html", then rooted with single "/" separators.
 std::string asset_key_from_path(std::string_view uri_path);
