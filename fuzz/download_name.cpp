@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/download_naming.h"
 #include "fuzz_input.h"
-#include "platform/downloads/download_name.h"
+#include "platform/system/download_name.h"
 
 namespace {
 
@@ -34,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const auto whole = fuzz::as_text(data, size);
 
-    const std::string pdf = app::pdf_file_name_from_url(whole);
+    const std::string pdf = platform::pdf_file_name_from_url(whole);
     fuzz::require(is_entry_name(pdf) && ends_with_pdf_in_any_case(pdf), "a PDF's name is a .pdf entry of the folder");
-    const auto ours = app::download_names(pdf);
+    const auto ours = platform::pdf_download_names(pdf);
     for (long long index : {0LL, 1LL, 2LL, 1000LL})
         fuzz::require(is_entry_name(ours.at(index)), "each name of a PDF's series is an entry of the folder");
 

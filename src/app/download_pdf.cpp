@@ -1,11 +1,11 @@
 #include "app/download_pdf.h"
 
-#include "app/download_naming.h"
 #include "app/downloaded_files.h"
 #include "platform/net/http_client.h"
 #include "platform/runtime/task_runtime.h"
+#include "platform/system/download_name.h"
 #include "platform/system/folders.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/when_complete/unnamed_file.h"
 #include "util/text.h"
 
 namespace app {
@@ -17,8 +17,8 @@ namespace {
 std::expected<std::string, std::string> save(const std::string& url, const std::string& folder,
                                              platform::UnnamedFile file)
 {
-    auto linked = unique_download_path(folder, pdf_file_name_from_url(url),
-                                       [&](const std::string& path) { return file.link_as(path); });
+    auto linked = platform::unique_pdf_download_path(folder, platform::pdf_file_name_from_url(url),
+                                                     [&](const std::string& path) { return file.link_as(path); });
     if (!linked)
         return std::unexpected(std::move(linked.error()));
     if (auto closed = file.close(); !closed) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/system/unnamed_file.h"
+#include "platform/system/file_identity.h"
 
 namespace app {
 

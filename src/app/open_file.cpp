@@ -1,7 +1,6 @@
 #include "app/open_file.h"
 
 #include "app/downloaded_files.h"
-#include "platform/system/open_download.h"
 
 namespace app {
 

@@ -4,20 +4,6 @@
 #include "context/default_window_icon_pixels.h"
 
 namespace context {
-namespace {
-
-// The scheme and host of the base address: callers there are the application's own pages.
-access_control::LocalOrigin local_origin_of(std::string_view base_address)
-{
-    const auto separator = base_address.find("://");
-    if (separator == std::string_view::npos)
-        return {};
-    const auto authority = base_address.substr(separator + 3);
-    return {std::string(base_address.substr(0, separator)),
-            std::string(authority.substr(0, authority.find_first_of(":/?#")))};
-}
-
-}  // namespace
 
 std::expected<AppContext, std::string> build_app_context(AssetTable table)
 {
@@ -36,8 +22,10 @@ std::expected<AppContext, std::string> build_app_context(AssetTable table)
     auto resolved = access_control::make_resolved_access();
     if (!resolved)
         return std::unexpected("constant result is an error: " + resolved.error());
+    // Callers at the application's own origin are its own pages. The build takes no web
+    // address for the start pages, so that origin is also where the base address points.
     access_control::AccessAuthority authority(std::move(manifests), std::move(*resolved),
-                                              local_origin_of(config.base_address));
+                                              {std::string(kOwnScheme), std::string(kOwnHost)});
 
     // The page API switch decides whether web views get __HOST__ at all.
     std::optional<GlobalPageScripts> scripts;

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/system/hidden_files.h"
+#include "platform/system/when_complete/hidden_record.h"
 #include "support/folder_contents.h"
 #include "support/temporary_folder.h"
 

@@ -14,7 +14,7 @@
 #include "app/downloaded_files.h"
 #include "app/open_file.h"
 #include "platform/system/open_download.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/file_identity.h"
 #include "support/leftover_processes.h"
 #include "support/recording_handler.h"
 #include "support/scoped_environment.h"

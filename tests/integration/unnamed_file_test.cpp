@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "platform/system/free_name.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/when_complete/unnamed_file.h"
 #include "support/folder_contents.h"
 #include "support/temporary_folder.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/download_naming.h"
+#include "platform/system/download_name.h"
 #include "util/text.h"
 
 namespace {
@@ -66,28 +66,28 @@ TEST(DownloadNaming, NamesAndCandidatesFollowTheUrlText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url_end);
-        const std::string name = app::pdf_file_name_from_url("https://files.example" + c.url_end);
+        const std::string name = platform::pdf_file_name_from_url("https://files.example" + c.url_end);
         EXPECT_EQ(name, c.name);
 
         FakeFolder folder{.present = 2};
-        const auto created = app::unique_download_path("/home/u/Downloads", name, folder.creator());
+        const auto created = platform::unique_pdf_download_path("/home/u/Downloads", name, folder.creator());
         ASSERT_TRUE(created.has_value());
         const std::vector<std::string> expected = {"/home/u/Downloads/" + c.name, "/home/u/Downloads/" + c.next1,
                                                    "/home/u/Downloads/" + c.next2};
         EXPECT_EQ(folder.offered, expected);
         EXPECT_EQ(*created, expected.back());
     }
-    EXPECT_EQ(app::pdf_file_name_from_url("plain"), "plain.pdf");
+    EXPECT_EQ(platform::pdf_file_name_from_url("plain"), "plain.pdf");
 }
 
 TEST(DownloadNaming, WalkTakesTheFirstFreeCandidateWithoutLimit)
 {
     FakeFolder none{.present = 0};
-    EXPECT_EQ(app::unique_download_path("/d/", "a.pdf", none.creator()).value(), "/d/a.pdf");
+    EXPECT_EQ(platform::unique_pdf_download_path("/d/", "a.pdf", none.creator()).value(), "/d/a.pdf");
     EXPECT_EQ(none.offered.size(), 1u);
 
     FakeFolder crowded{.present = 1000};
-    EXPECT_EQ(app::unique_download_path("/d", "a.pdf", crowded.creator()).value(), "/d/a_1000.pdf");
+    EXPECT_EQ(platform::unique_pdf_download_path("/d", "a.pdf", crowded.creator()).value(), "/d/a_1000.pdf");
 }
 
 // A name of 255 bytes saves once and its copies too; a longer one is shortened before its
@@ -110,7 +110,7 @@ TEST(DownloadNaming, CandidatesFitTheNameLimitKeepingEndingAndNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         FakeFolder folder{.present = 100};
-        ASSERT_TRUE(app::unique_download_path("/d", c.name, folder.creator()).has_value());
+        ASSERT_TRUE(platform::unique_pdf_download_path("/d", c.name, folder.creator()).has_value());
         EXPECT_EQ(folder.offered.at(0), "/d/" + c.first);
         EXPECT_EQ(folder.offered.at(1), "/d/" + c.second);
         for (const auto& path : folder.offered) {
@@ -125,7 +125,7 @@ TEST(DownloadNaming, CandidatesFitTheNameLimitKeepingEndingAndNumber)
 TEST(DownloadNaming, FailureOtherThanPresentStopsTheWalk)
 {
     std::vector<std::string> offered;
-    const auto created = app::unique_download_path(
+    const auto created = platform::unique_pdf_download_path(
         "/d", "a.pdf", [&](const std::string& path) -> Claimed {
             offered.push_back(path);
             if (offered.size() == 1)

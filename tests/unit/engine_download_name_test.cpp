@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/downloads/download_name.h"
+#include "platform/system/download_name.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "platform/application/window_builder.h"
 #include "platform/bridge/bridge.h"
-#include "platform/system/hidden_files.h"
+#include "platform/system/when_complete/hidden_record.h"
 #include "platform/web/asset_server.h"
 #include "platform/web/web_context.h"
 

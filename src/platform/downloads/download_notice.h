@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/gobject_ptr.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/file_identity.h"
 
 namespace platform {
 

@@ -3,14 +3,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/downloads/download_name.h"
 #include "platform/downloads/download_notice.h"
 #include "platform/downloads/network_process.h"
 #include "platform/downloads/own_fetch.h"
+#include "platform/system/download_name.h"
 #include "platform/system/folders.h"
 #include "platform/system/free_name.h"
-#include "platform/system/hidden_files.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/when_complete/hidden_place.h"
+#include "platform/system/when_complete/unnamed_file.h"
 #include "util/format.h"
 #include "util/text.h"
 
@@ -20,13 +20,10 @@ struct EngineDownloads::Running {
     GObjectPtr<WebKitDownload> download;
     std::string folder;
     NameSeries names;
-    // The engine writes under this file's hidden name, which is ours alone: dropping it
-    // removes that name, and nothing else, whatever the engine did.
-    std::optional<UnnamedFile> file;
-    // The folder of ours that file stands in: the engine writes files of its own beside it
-    // (under names of its own choosing) until the body is whole, and a dead network process
-    // leaves them there. Removed with all it holds once the download is over.
-    std::string private_folder;
+    // Where the engine writes: a hidden folder of ours, with whatever the engine leaves in
+    // it beside the file (a dead network process leaves them there). Dropped, with all it
+    // holds, once the download is over; after a success the file is in place already.
+    std::optional<HiddenPlace> place;
     // The network process that carries it.
     pid_t network_process = 0;
     // Handed over to our own client: the engine has no part in it any more.
@@ -70,16 +67,6 @@ std::optional<std::string> cut_off(WebKitDownload* download)
     return util::format(kCutOffText, received, announced);
 }
 
-// Once the engine is done with a download (or can no longer be), nothing of it may stay:
-// after a success the file has been linked into place already.
-void drop_private_folder(std::string& path)
-{
-    if (path.empty())
-        return;
-    remove_hidden_folder(path);
-    path.clear();
-}
-
 }  // namespace
 
 EngineDownloads::EngineDownloads(const WindowRegistry& windows, DownloadSavedHook saved)
@@ -89,12 +76,11 @@ EngineDownloads::EngineDownloads(const WindowRegistry& windows, DownloadSavedHoo
 
 EngineDownloads::~EngineDownloads()
 {
-    // Dropping each unfinished file removes its hidden name.
+    // Dropping each unfinished download's place removes it.
     for (const auto& [download, running] : running_) {
         g_signal_handlers_disconnect_by_data(download, this);
         webkit_download_cancel(download);
-        running->file.reset();
-        drop_private_folder(running->private_folder);
+        running->place.reset();
     }
     running_.clear();
     if (context_)
@@ -176,27 +162,17 @@ void EngineDownloads::decide(WebKitDownload* download, const char* suggested)
     }
     // The engine is told a path, so the file needs a name: a hidden one of ours, in a hidden
     // folder of ours, so that whatever else the engine makes there is ours to remove too.
-    auto place = make_hidden_folder_in(*folder);
+    auto place = HiddenPlace::make_in(*folder);
     if (!place) {
         running->failure = std::move(place.error());
         webkit_download_cancel(download);
         return;
     }
-    running->private_folder = std::move(*place);
-    auto created = UnnamedFile::create_hidden_in(running->private_folder);
-    if (created)
-        if (auto closed = created->close(); !closed)
-            created = std::unexpected(std::move(closed.error()));
-    if (!created) {
-        running->failure = std::move(created.error());
-        webkit_download_cancel(download);
-        return;
-    }
-    running->file.emplace(std::move(*created));
+    running->place.emplace(std::move(*place));
     // The engine replaces only our own empty file; and whatever it removes on a failure is
     // that file, never one of the user's.
     webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, running->file->hidden_path().c_str());
+    webkit_download_set_destination(download, running->place->file_path().c_str());
 }
 
 void EngineDownloads::received(WebKitDownload* download)
@@ -230,10 +206,9 @@ void EngineDownloads::finished(WebKitDownload* download)
     if (!running->failure)
         running->failure = cut_off(download);
     std::expected<std::string, std::string> placed = std::unexpected(running->failure.value_or(""));
-    if (!running->failure && running->file)
-        placed = link_under_first_free_name(*running->file, running->folder, running->names);
-    running->file.reset();
-    drop_private_folder(running->private_folder);
+    if (!running->failure && running->place)
+        placed = link_under_first_free_name(*running->place, running->folder, running->names);
+    running->place.reset();
     settle(*running, placed);
 }
 
@@ -270,8 +245,7 @@ void EngineDownloads::network_process_ended(pid_t pid)
         std::unique_ptr<Running> running = std::move(found->second);
         running_.erase(found);
         g_signal_handlers_disconnect_by_data(download, this);
-        running->file.reset();
-        drop_private_folder(running->private_folder);
+        running->place.reset();
         name_if_unnamed(download, *running);
         settle(*running, std::unexpected(std::string(kNetworkProcessEndedText)));
     }

@@ -19,7 +19,7 @@
 
 #include "platform/gobject_ptr.h"
 #include "platform/net/http_client.h"
-#include "platform/system/unnamed_file.h"
+#include "platform/system/file_identity.h"
 #include "platform/web/window_registry.h"
 
 namespace platform {

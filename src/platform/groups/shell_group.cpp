@@ -7,6 +7,7 @@
 #include "platform/groups/open_target.h"
 #include "platform/runtime/command_args.h"
 #include "platform/system/default_app.h"
+#include "platform/system/nul_text.h"
 
 namespace platform::groups {
 namespace {
@@ -24,8 +25,8 @@ Answer open(const Invocation& call)
     if (*program)
         return std::unexpected(std::string("opening with a chosen program is not supported on this platform"));
     // GIO takes a C string: a NUL would cut the target short of what was checked.
-    if (target->find('\0') != std::string::npos)
-        return std::unexpected(invalid_args(call.command, "path", "the target contains a NUL character"));
+    if (has_nul(*target))
+        return std::unexpected(invalid_args(call.command, "path", kNulInPathText));
     if (auto opened = open_uri_with_default_app(*target); !opened)
         return std::unexpected(opened.error());
     return nullptr;

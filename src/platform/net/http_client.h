@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system/unnamed_file.h"
+#include "platform/system/when_complete/unnamed_file.h"
 
 namespace platform {
 

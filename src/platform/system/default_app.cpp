@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/gobject_ptr.h"
+#include "platform/system/nul_text.h"
 
 namespace platform {
 namespace {
@@ -15,8 +16,8 @@ namespace {
 // One attempt: the file's URI handed to the default handler of its content type.
 std::expected<void, std::string> launch_once(const std::string& path)
 {
-    if (path.find('\0') != std::string::npos)
-        return std::unexpected(std::string("path contains a NUL byte"));
+    if (has_nul(path))
+        return std::unexpected(std::string(kNulInPathText));
     const auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
     const GCharPtr uri{g_file_get_uri(file.get())};
     return open_uri_with_default_app(uri.get());
@@ -39,7 +40,7 @@ GObjectPtr<GAppInfo> default_handler(const std::string& uri)
 // path that exists (following links).
 std::optional<std::string> normalised(const std::string& path)
 {
-    if (path.find('\0') != std::string::npos)
+    if (has_nul(path))
         return std::nullopt;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
@@ -55,8 +56,8 @@ std::optional<std::string> normalised(const std::string& path)
 
 std::expected<void, std::string> open_uri_with_default_app(const std::string& uri)
 {
-    if (uri.find('\0') != std::string::npos)
-        return std::unexpected(std::string("the target contains a NUL character"));
+    if (has_nul(uri))
+        return std::unexpected(std::string(kNulInPathText));
     GError* raw = nullptr;
     const auto handler = default_handler(uri);
     if (handler && G_IS_DESKTOP_APP_INFO(handler.get())) {

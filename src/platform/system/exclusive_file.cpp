@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/system/nul_text.h"
 #include "util/format.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ std::expected<void, std::string> UniqueFd::close()
 
 std::expected<UniqueFd, CreateError> create_new_file(const std::string& path)
 {
-    if (path.find('\0') != std::string::npos)
+    if (has_nul(path))
         return std::unexpected(CreateError::failed(kNulInPathText));
     int fd;
     do

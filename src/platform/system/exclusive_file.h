@@ -61,7 +61,4 @@ void remove_file(const std::string& path) noexcept;
 // The system's message for an errno value, then " (os error N)".
 std::string os_error_text(int code);
 
-// A path holding a NUL byte cannot be handed to the system at all.
-inline constexpr const char* kNulInPathText = "file name contains a NUL byte";
-
 }  // namespace platform

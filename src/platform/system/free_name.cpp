@@ -72,12 +72,6 @@ std::expected<std::string, std::string> claim_first_free_path(std::string_view f
     }
 }
 
-std::expected<std::string, std::string> link_under_first_free_name(UnnamedFile& file, std::string_view folder,
-                                                                   const NameSeries& names)
-{
-    return claim_first_free_path(folder, names, [&file](const std::string& path) { return file.link_as(path); });
-}
-
 std::string with_safe_characters(std::string name)
 {
     // Refused by the platform the names were first made for; kept out everywhere.

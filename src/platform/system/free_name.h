@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "platform/system/exclusive_file.h"
-#include "platform/system/unnamed_file.h"
 
 namespace platform {
 
@@ -46,10 +45,6 @@ using ClaimPath = std::function<std::expected<void, CreateError>(const std::stri
 // and is answered unchanged.
 std::expected<std::string, std::string> claim_first_free_path(std::string_view folder, const NameSeries& names,
                                                               const ClaimPath& claim);
-
-// The walk above, linking a finished file into place.
-std::expected<std::string, std::string> link_under_first_free_name(UnnamedFile& file, std::string_view folder,
-                                                                   const NameSeries& names);
 
 // `name` with each of < > : " / \ | ? * turned into "_": names mean the same wherever the
 // file travels, and a name can never reach outside its folder through a slash.

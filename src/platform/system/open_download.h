@@ -7,7 +7,7 @@
 #include <expected>
 #include <string>
 
-#include "platform/system/unnamed_file.h"
+#include "platform/system/file_identity.h"
 
 namespace platform {
 

@@ -1,8 +1,6 @@
-#include "platform/system/hidden_files.h"
+#include "platform/system/when_complete/hidden_record.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -17,7 +15,6 @@
 #include <unistd.h>
 
 #include "platform/system/exclusive_file.h"
-#include "platform/system/random_bytes.h"
 #include "util/format.h"
 
 namespace platform {
@@ -28,7 +25,7 @@ namespace {
 // a hidden file appears and "-path\0" as it goes, and is emptied whenever nothing is left.
 constexpr std::string_view kNoteSuffix = ".hidden-files";
 
-class HiddenFiles {
+class HiddenRecord {
 public:
     void keep_notes_in(const std::string& folder);
     void remember(const std::string& path);
@@ -49,10 +46,10 @@ private:
     UniqueFd note_;
 };
 
-HiddenFiles& hidden_files()
+HiddenRecord& hidden_record()
 {
     // Never destroyed: the exit handlers need it after static destructors may have run.
-    static HiddenFiles& files = *std::make_unique<HiddenFiles>().release();
+    static HiddenRecord& files = *std::make_unique<HiddenRecord>().release();
     return files;
 }
 
@@ -73,7 +70,7 @@ void remove_noted(const std::string& path) noexcept
 
 void remove_all_at_exit()
 {
-    hidden_files().remove_all();
+    hidden_record().remove_all();
 }
 
 // Removes what a note lists as still there, then the note, when no live process holds it.
@@ -112,7 +109,7 @@ void clear_note_of_ended_run(const std::string& note_path)
 
 }  // namespace
 
-void HiddenFiles::register_exit_handlers()
+void HiddenRecord::register_exit_handlers()
 {
     std::call_once(registered_, [] {
         std::atexit(remove_all_at_exit);
@@ -120,7 +117,7 @@ void HiddenFiles::register_exit_handlers()
     });
 }
 
-void HiddenFiles::keep_notes_in(const std::string& folder)
+void HiddenRecord::keep_notes_in(const std::string& folder)
 {
     register_exit_handlers();
     std::lock_guard lock(mutex_);
@@ -138,7 +135,7 @@ void HiddenFiles::keep_notes_in(const std::string& folder)
         append('+', path);
 }
 
-void HiddenFiles::open_note(const std::string& folder)
+void HiddenRecord::open_note(const std::string& folder)
 {
     folder_ = folder;
     for (int attempt = 0; attempt < 100 && !note_; ++attempt) {
@@ -158,7 +155,7 @@ void HiddenFiles::open_note(const std::string& folder)
     }
 }
 
-void HiddenFiles::drop_note() noexcept
+void HiddenRecord::drop_note() noexcept
 {
     if (!note_)
         return;
@@ -167,7 +164,7 @@ void HiddenFiles::drop_note() noexcept
     note_path_.clear();
 }
 
-void HiddenFiles::append(char sign, const std::string& path)
+void HiddenRecord::append(char sign, const std::string& path)
 {
     if (!note_)
         return;
@@ -180,7 +177,7 @@ void HiddenFiles::append(char sign, const std::string& path)
     (void)write_all(note_.get(), std::as_bytes(std::span(entry)));
 }
 
-void HiddenFiles::remember(const std::string& path)
+void HiddenRecord::remember(const std::string& path)
 {
     register_exit_handlers();
     std::lock_guard lock(mutex_);
@@ -188,7 +185,7 @@ void HiddenFiles::remember(const std::string& path)
         append('+', path);
 }
 
-void HiddenFiles::forget(const std::string& path)
+void HiddenRecord::forget(const std::string& path)
 {
     std::lock_guard lock(mutex_);
     if (paths_.erase(path) == 0)
@@ -199,7 +196,7 @@ void HiddenFiles::forget(const std::string& path)
     append('-', path);
 }
 
-void HiddenFiles::remove_all() noexcept
+void HiddenRecord::remove_all() noexcept
 {
     std::lock_guard lock(mutex_);
     for (const auto& path : paths_)
@@ -210,43 +207,20 @@ void HiddenFiles::remove_all() noexcept
 
 void keep_hidden_file_notes_in(const std::string& folder)
 {
-    hidden_files().keep_notes_in(folder);
+    hidden_record().keep_notes_in(folder);
 }
 
 void remember_hidden_file(const std::string& path)
 {
-    hidden_files().remember(path);
+    hidden_record().remember(path);
 }
 
 void forget_hidden_file(const std::string& path)
 {
-    hidden_files().forget(path);
+    hidden_record().forget(path);
 }
 
-std::expected<std::string, std::string> make_hidden_folder_in(const std::string& folder)
-{
-    for (;;) {
-        std::array<std::uint8_t, 8> random{};
-        if (auto filled = fill_random(random); !filled)
-            return std::unexpected(std::move(filled.error()));
-        std::string path = folder;
-        if (!path.ends_with('/'))
-            path += '/';
-        path += ".partial-";
-        for (const auto byte : random)
-            path += util::hex_byte_upper(byte);
-        // Noted before it exists, so that no end can come between and leave it behind.
-        remember_hidden_file(path);
-        if (::mkdir(path.c_str(), 0700) == 0)
-            return path;
-        const int error = errno;
-        forget_hidden_file(path);
-        if (error != EEXIST)
-            return std::unexpected(os_error_text(error));
-    }
-}
-
-void remove_hidden_folder(const std::string& path)
+void remove_hidden_entry(const std::string& path)
 {
     remove_noted(path);
     forget_hidden_file(path);

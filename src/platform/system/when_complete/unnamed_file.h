@@ -1,40 +1,24 @@
 #pragma once
-// A file written in a folder before it has a name there. Only once it is complete is it
-// linked under a name, never replacing an entry, so no one ever finds a partial file
-// under a name they trust, even if the process ends half-way.
-
-#include <sys/types.h>
+// A file we write through our own descriptor before it has a name in its folder. Only once
+// it is complete is it linked under a name, never replacing an entry, so no one ever finds
+// a partial file under a name they trust, even if the process ends half-way.
 
 #include <cstddef>
 #include <expected>
-#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/system/exclusive_file.h"
+#include "platform/system/file_identity.h"
+#include "platform/system/free_name.h"
 
 namespace platform {
-
-// Which file a path names on this machine; a name that has since been pointed at another
-// file has another identity.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// What a path names now, without following a final symbolic link.
-struct EntryAtPath {
-    FileIdentity identity;
-    bool is_symbolic_link = false;
-};
-// Empty when nothing is there (or the entry cannot be read).
-std::optional<EntryAtPath> entry_at(const std::string& path);
 
 class UnnamedFile {
 public:
     // An anonymous file (O_TMPFILE) open for writing in `folder`. Where the file system
-    // has none, a hidden name in the folder made with O_EXCL, removed again when this is
+    // has none, a hidden name in the folder (hidden_names.h), removed again when this is
     // dropped unlinked and when the process ends. Fails with the file system's text.
     static std::expected<UnnamedFile, std::string> create_in(const std::string& folder);
     // The hidden-name form alone: what create_in falls back to.
@@ -48,9 +32,6 @@ public:
     FileIdentity identity() const { return identity_; }
     // Whether the file lives under a hidden name until it is linked.
     bool has_hidden_name() const { return !hidden_path_.empty(); }
-    // That hidden name, for a writer that can only be given a path (the web engine's
-    // downloads); whatever file it names when linked is the one that gets the name.
-    const std::string& hidden_path() const { return hidden_path_; }
 
     // Writes every byte at the end of what is written so far.
     std::expected<void, std::string> write(std::span<const std::byte> bytes) { return write_all(fd(), bytes); }
@@ -73,5 +54,9 @@ private:
     std::string hidden_path_;  // empty for an anonymous file, and once linked
     FileIdentity identity_;
 };
+
+// The walk of free_name.h, linking a finished file into place.
+std::expected<std::string, std::string> link_under_first_free_name(UnnamedFile& file, std::string_view folder,
+                                                                   const NameSeries& names);
 
 }  // namespace platform

@@ -1,33 +1,19 @@
-#include "platform/system/unnamed_file.h"
+#include "platform/system/when_complete/unnamed_file.h"
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/system/hidden_files.h"
-#include "platform/system/random_bytes.h"
+#include "platform/system/nul_text.h"
+#include "platform/system/when_complete/hidden_names.h"
 #include "util/format.h"
 
 namespace platform {
 namespace {
 
 constexpr mode_t kFileMode = 0644;
-
-// A name part nobody can guess: 8 random bytes in hexadecimal.
-std::expected<std::string, std::string> random_name_part()
-{
-    std::array<std::uint8_t, 8> random{};
-    if (auto filled = fill_random(random); !filled)
-        return std::unexpected(std::move(filled.error()));
-    std::string hex;
-    for (const auto byte : random)
-        hex += util::hex_byte_upper(byte);
-    return hex;
-}
 
 std::expected<FileIdentity, std::string> identity_of(int fd)
 {
@@ -44,20 +30,7 @@ bool can_link_anonymous_files()
     return available;
 }
 
-bool has_nul(const std::string& text)
-{
-    return text.find('\0') != std::string::npos;
-}
-
 }  // namespace
-
-std::optional<EntryAtPath> entry_at(const std::string& path)
-{
-    struct stat status {};
-    if (has_nul(path) || ::lstat(path.c_str(), &status) != 0)
-        return std::nullopt;
-    return EntryAtPath{{status.st_dev, status.st_ino}, S_ISLNK(status.st_mode)};
-}
 
 UnnamedFile::UnnamedFile(UniqueFd file, std::string hidden_path)
     : file_(std::move(file)), hidden_path_(std::move(hidden_path))
@@ -84,8 +57,7 @@ void UnnamedFile::drop_hidden_name() noexcept
 {
     if (hidden_path_.empty())
         return;
-    ::unlink(hidden_path_.c_str());
-    forget_hidden_file(hidden_path_);
+    remove_hidden_file(hidden_path_);
     hidden_path_.clear();
 }
 
@@ -110,27 +82,10 @@ std::expected<UnnamedFile, std::string> UnnamedFile::create_in(const std::string
 
 std::expected<UnnamedFile, std::string> UnnamedFile::create_hidden_in(const std::string& folder)
 {
-    if (has_nul(folder))
-        return std::unexpected(std::string(kNulInPathText));
-    std::string prefix = folder;
-    if (!prefix.ends_with('/'))
-        prefix += '/';
-    for (;;) {
-        const auto name = random_name_part();
-        if (!name)
-            return std::unexpected(name.error());
-        std::string path = prefix + ".partial-" + *name;
-        // Recorded before it exists, so that no exit can come between and leave it behind.
-        remember_hidden_file(path);
-        auto created = create_new_file(path);
-        if (!created) {
-            forget_hidden_file(path);
-            if (created.error().already_present)
-                continue;
-            return std::unexpected(std::move(created.error().text));
-        }
-        return with_identity(UnnamedFile(std::move(*created), std::move(path)));
-    }
+    auto hidden = make_hidden_file_in(folder);
+    if (!hidden)
+        return std::unexpected(std::move(hidden.error()));
+    return with_identity(UnnamedFile(std::move(hidden->fd), std::move(hidden->path)));
 }
 
 std::expected<UnnamedFile, std::string> UnnamedFile::with_identity(UnnamedFile file)
@@ -144,31 +99,28 @@ std::expected<UnnamedFile, std::string> UnnamedFile::with_identity(UnnamedFile f
 
 std::expected<void, CreateError> UnnamedFile::link_as(const std::string& path)
 {
+    if (!hidden_path_.empty()) {
+        auto published = publish_hidden_file(hidden_path_, path);
+        if (published)
+            hidden_path_.clear();
+        return published;
+    }
     if (has_nul(path))
         return std::unexpected(CreateError::failed(kNulInPathText));
-    int result;
-    if (hidden_path_.empty()) {
-        const std::string self = util::format("/proc/self/fd/{}", fd());
-        result = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
-    } else {
-        result = ::link(hidden_path_.c_str(), path.c_str());
-        // File systems without hard links (FAT) can still move a name without replacing.
-        if (result != 0 && (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)) {
-            result = ::renameat2(AT_FDCWD, hidden_path_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
-            if (result == 0) {
-                forget_hidden_file(hidden_path_);
-                hidden_path_.clear();
-            }
-        }
-    }
-    if (result != 0) {
+    const std::string self = util::format("/proc/self/fd/{}", fd());
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         // link(2) never follows or replaces the new name: EEXIST is any entry at all.
         if (errno == EEXIST)
             return std::unexpected(CreateError::present());
         return std::unexpected(CreateError::failed(os_error_text(errno)));
     }
-    drop_hidden_name();
     return {};
+}
+
+std::expected<std::string, std::string> link_under_first_free_name(UnnamedFile& file, std::string_view folder,
+                                                                   const NameSeries& names)
+{
+    return claim_first_free_path(folder, names, [&file](const std::string& path) { return file.link_as(path); });
 }
 
 }  // namespace platform
