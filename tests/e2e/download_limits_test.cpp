@@ -59,7 +59,7 @@ TEST_F(DownloadLimits, AThousandHangingDownloadsWaitTheirTurnAndLeaveRoomForMore
 {
     DescriptorLimit limit(1024);
     Gate gate;
-    site.route("/hang.pdf", [&](const HttpRequest&) {
+    site.route("/hang.pdf", [gate](const HttpRequest&) {
         gate.wait();
         return HttpResponse::pdf("%PDF-waited");
     });

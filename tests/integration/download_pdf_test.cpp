@@ -364,7 +364,7 @@ TEST_F(DownloadPdf, SlowAndSilentServersHoldNoOtherDownloadBack)
     trickle.chunk_bytes = 1;
     trickle.chunk_delay = std::chrono::milliseconds(500);  // just over a byte a second
     site_.serve("/trickle.pdf", trickle);
-    site_.route("/silent.pdf", [&](const HttpRequest&) {
+    site_.route("/silent.pdf", [gate](const HttpRequest&) {
         gate.wait();
         return HttpResponse::pdf("%PDF-late");
     });
@@ -399,7 +399,7 @@ TEST_F(DownloadPdf, TransfersBelowTheLowSpeedFloorAreGivenUp)
     trickle.chunk_bytes = 1;
     trickle.chunk_delay = std::chrono::milliseconds(500);
     site_.serve("/trickle.pdf", trickle);
-    site_.route("/silent.pdf", [&](const HttpRequest&) {
+    site_.route("/silent.pdf", [gate](const HttpRequest&) {
         gate.wait();
         return HttpResponse::pdf("%PDF-late");
     });

@@ -1,33 +1,47 @@
 #pragma once
-// Requests held until released: released whatever way the test ends, so that the site's
-// handlers return before the site goes.
+// Requests held until released: released whatever way the test ends, when the test's own gate
+// goes. Copies share it: a handler holds a copy of its own, so one that reaches the gate after
+// the test has returned (while the site still winds down) never waits on a gate already gone.
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace test_support {
 
 class Gate {
 public:
-    ~Gate() { open(); }
-    void open()
+    Gate() = default;
+    Gate(const Gate& other) : state_(other.state_), releases_when_gone_(false) {}
+    Gate& operator=(const Gate&) = delete;
+    ~Gate()
+    {
+        if (releases_when_gone_)
+            open();
+    }
+
+    void open() const
     {
         {
-            std::lock_guard lock(mutex_);
-            open_ = true;
+            std::lock_guard lock(state_->mutex);
+            state_->open = true;
         }
-        changed_.notify_all();
+        state_->changed.notify_all();
     }
-    void wait()
+    void wait() const
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return open_; });
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [this] { return state_->open; });
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    bool releases_when_gone_ = true;
 };
 
 }  // namespace test_support
