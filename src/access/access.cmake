@@ -1,3 +1,5 @@
+# Access control, pure tables and logic: the manifests, the capability resolved into the access
+# table, URL patterns and the admission of page calls.
 file(GLOB QUORLINTH_ACCESS_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 
 # The manifests and the access table, generated from the command groups, the capabilities

@@ -1,3 +1,5 @@
+# The program's own shell: start-up, the main window, the page-integration script and the
+# commands download_pdf and open_file.
 file(GLOB QUORLINTH_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 
 embed_text(${QUORLINTH_GEN_DIR}/page_integration_script.cpp app::scripts page_integration

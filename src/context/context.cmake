@@ -1,3 +1,5 @@
+# The compiled-in application context: configuration, product information, packaged assets and
+# the window icon, all generated from config/, dist/ and icons/.
 file(GLOB QUORLINTH_CONTEXT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 
 # The configuration.

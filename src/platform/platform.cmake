@@ -1,9 +1,10 @@
-# Lowest first: runtime/ the main loop, tasks and page-call arguments, system/ folders, files and
-# default applications, net/ HTTP; web/ windows, the web context and the asset server;
-# groups/ built-in command groups, downloads/ downloads the engine starts and their notices;
-# bridge/ page calls; application/ the application, its builder and the window builder, on top.
-# Includes run down only (tools/check_layers.py). web_process/ is the bridge's side inside the
-# engine's web process, a module of its own.
+# The platform, lowest layer first: runtime/ the main loop, tasks and page calls; system/ folders,
+# files (when_complete/: files visible only when complete) and default applications; net/ HTTP;
+# web/ windows, the web context and the asset server; groups/ built-in command groups and
+# downloads/ downloads the engine starts and their notices; bridge/ page calls; application/ the
+# application, its builder and the window builder, on top. Includes run down only
+# (tools/check_layers.py). web_process/ is the bridge's side inside the engine's web process, a
+# module of its own.
 file(GLOB_RECURSE QUORLINTH_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 list(FILTER QUORLINTH_PLATFORM_SOURCES EXCLUDE REGEX "/web_process/")
 
