@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build run test sanitize release bench resources package check-package fuzz clean
+.PHONY: deps build run test sanitize release bench resources package check-package fuzz format format-check clean
 
 deps:
 	@bash tools/setup-deps.sh
@@ -61,6 +61,17 @@ fuzz:
 	  -DQUORLINTH_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	bash fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The C++ sources held to .clang-format by Debian's clang-format 14, which only these two
+# targets install: `format-check` fails naming each line that differs, `format` rewrites them.
+FORMAT_SOURCES = find src tests fuzz bench tools -name '*.cpp' -o -name '*.h'
+format-check:
+	@bash tools/setup-deps.sh --format
+	$(FORMAT_SOURCES) | xargs clang-format-14 --dry-run --Werror
+
+format:
+	@bash tools/setup-deps.sh --format
+	$(FORMAT_SOURCES) | xargs clang-format-14 -i
 
 bench: build
 	JOBS=$(JOBS) bash bench/run.sh $(BUILD)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only when one is missing.
 # Packages named as arguments are installed beside them; --fuzz adds what `make fuzz` needs
-# (Clang 16 and its libFuzzer and sanitizer runtimes), which no other build uses.
+# (Clang 16 and its libFuzzer and sanitizer runtimes), which no other build uses; --format adds
+# the clang-format that `make format-check` holds the sources to.
 set -euo pipefail
 
 extra=()
 for argument in "$@"; do
   case "$argument" in
     --fuzz) extra+=(clang-16 libclang-rt-16-dev) ;;
+    --format) extra+=(clang-format-14) ;;
     *) extra+=("$argument") ;;
   esac
 done
