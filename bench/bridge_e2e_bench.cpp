@@ -123,16 +123,15 @@ int main()
         for (int round = 0; round < kRounds; ++round) {
             for (const char* kind : kKinds) {
                 const double web_before = web_process_main_seconds(), own_before = own_thread_seconds();
-                const auto ms = harness.evaluate(*window,
-                                                 measure_call(kind, depth, kCallsPerMeasurement),
+                const auto ms = harness.evaluate(*window, measure_call(kind, depth, kCallsPerMeasurement),
                                                  std::chrono::minutes(2));
                 const double web = web_process_main_seconds() - web_before, own = own_thread_seconds() - own_before;
                 if (!ms || !ms->is_number()) {
                     std::cerr << "measurement failed: " << (ms ? ms->dump() : ms.error()) << '\n';
                     return 1;
                 }
-                samples[depth][kind].push_back({ms->get<double>(), 1e6 * web / kCallsPerMeasurement,
-                                                1e6 * own / kCallsPerMeasurement});
+                samples[depth][kind].push_back(
+                    {ms->get<double>(), 1e6 * web / kCallsPerMeasurement, 1e6 * own / kCallsPerMeasurement});
             }
         }
     }

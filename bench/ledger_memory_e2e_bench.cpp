@@ -32,10 +32,14 @@ double resident_mib()
 // Calls of `plugin:path|join` whose answer holds a part of `bytes` bytes, `kInFlight` at a time.
 std::string calls_of(std::size_t bytes)
 {
-    return "const part = 'x'.repeat(" + std::to_string(bytes) + "); let started = 0;"
-           "async function lane() { while (started < " + std::to_string(g_calls) + ") { ++started;"
+    return "const part = 'x'.repeat(" + std::to_string(bytes) +
+           "); let started = 0;"
+           "async function lane() { while (started < " +
+           std::to_string(g_calls) +
+           ") { ++started;"
            "  await __HOST__.core.invoke('plugin:path|join', {paths: ['/a', part]}); } }"
-           "await Promise.all(Array.from({length: " + std::to_string(kInFlight) + "}, lane)); return true;";
+           "await Promise.all(Array.from({length: " +
+           std::to_string(kInFlight) + "}, lane)); return true;";
 }
 
 }  // namespace

@@ -139,8 +139,8 @@ std::string mount_namespace(pid_t pid)
 bool sandboxed(pid_t program)
 {
     const auto web = test_support::web_processes_below(program);
-    return !web.empty()
-        && std::ranges::none_of(web, [&](pid_t pid) { return mount_namespace(pid) == mount_namespace(program); });
+    return !web.empty() &&
+           std::ranges::none_of(web, [&](pid_t pid) { return mount_namespace(pid) == mount_namespace(program); });
 }
 
 // One run of one program: started with fresh user folders, measured, ended. Printed as it goes.
@@ -163,9 +163,8 @@ void run_once(BeaconSite& site, Contender& contender, int run, bool counted)
     const auto tree = tree_memory(program.pid());
     const double rss = total(tree, &ProcessMemory::rss_mib), pss = total(tree, &ProcessMemory::pss_mib);
     const bool confined = sandboxed(program.pid());
-    std::printf("%-20s loaded %.3f s, painted %.3f s, RSS/PSS %.1f/%.1f MiB = %s; %s\n", label.c_str(),
-                times->loaded, times->painted, rss, pss, described(tree).c_str(),
-                confined ? "sandboxed" : "not sandboxed");
+    std::printf("%-20s loaded %.3f s, painted %.3f s, RSS/PSS %.1f/%.1f MiB = %s; %s\n", label.c_str(), times->loaded,
+                times->painted, rss, pss, described(tree).c_str(), confined ? "sandboxed" : "not sandboxed");
     std::fflush(stdout);
     if (!counted)
         return;
@@ -183,11 +182,13 @@ bool print_comparison(const char* what, const char* unit, int digits, const std:
     const auto mine = median(ours), reference = median(theirs);
     if (!mine || !reference) {
         std::printf("%s: no median, no run of %s succeeded\n", what,
-                    mine ? "MiniBrowser" : reference ? "quorlinth" : "either program");
+                    mine        ? "MiniBrowser"
+                    : reference ? "quorlinth"
+                                : "either program");
         return false;
     }
-    std::printf("%s: quorlinth %.*f %s, MiniBrowser %.*f %s, ratio %.2fx (goal <= %.2fx)\n", what, digits, *mine,
-                unit, digits, *reference, unit, *mine / *reference, kGoal);
+    std::printf("%s: quorlinth %.*f %s, MiniBrowser %.*f %s, ratio %.2fx (goal <= %.2fx)\n", what, digits, *mine, unit,
+                digits, *reference, unit, *mine / *reference, kGoal);
     return true;
 }
 
@@ -234,8 +235,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (::access(kMiniBrowser, X_OK) != 0) {
-        std::fprintf(stderr, "startup_e2e_bench: no %s to compare with (package libwebkit2gtk-4.1-0)\n",
-                     kMiniBrowser);
+        std::fprintf(stderr, "startup_e2e_bench: no %s to compare with (package libwebkit2gtk-4.1-0)\n", kMiniBrowser);
         return 2;
     }
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {

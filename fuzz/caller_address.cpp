@@ -39,9 +39,9 @@ const AccessAuthority& shipped_authority()
 
 bool same_parts(const url::UrlParts& a, const url::UrlParts& b)
 {
-    return a.protocol == b.protocol && a.username == b.username && a.password == b.password
-        && a.hostname == b.hostname && a.port == b.port && a.pathname == b.pathname && a.search == b.search
-        && a.hash == b.hash;
+    return a.protocol == b.protocol && a.username == b.username && a.password == b.password &&
+           a.hostname == b.hostname && a.port == b.port && a.pathname == b.pathname && a.search == b.search &&
+           a.hash == b.hash;
 }
 
 // The address the parts stand for, written as browsers serialize one.
@@ -90,12 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool visible = std::ranges::all_of(origin, [](char c) { return c > 0x20 && c < 0x7F; });
     if (const auto named = url::parse_url(origin); visible && named && address) {
         const auto called = url::parse_url(caller);
-        fuzz::require(called && called->protocol == named->protocol && called->hostname == named->hostname
-                          && called->port == named->port,
+        fuzz::require(called && called->protocol == named->protocol && called->hostname == named->hostname &&
+                          called->port == named->port,
                       "a caller address names the origin of its Origin");
     }
     const auto classified = classify_caller(caller, own_origin());
-    (void)admit_page_call(shipped_authority(), command, [&] { return label; }, label, classified);
-    (void)admit_page_call(shipped_authority(), command, [&] { return label; }, label, std::string_view(origin));
+    (void)admit_page_call(
+        shipped_authority(), command, [&] { return label; }, label, classified);
+    (void)admit_page_call(
+        shipped_authority(), command, [&] { return label; }, label, std::string_view(origin));
     return 0;
 }

@@ -112,8 +112,7 @@ std::optional<Beacon> BeaconSite::next(Nanoseconds deadline)
 
 void BeaconSite::forget_pending()
 {
-    while (next_line(monotonic_now())) {
-    }
+    while (next_line(monotonic_now())) {}
 }
 
 std::optional<std::string> BeaconSite::next_line(Nanoseconds deadline)

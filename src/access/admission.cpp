@@ -11,7 +11,10 @@ namespace {
 
 constexpr std::string_view kGroupPrefix = "plugin:";
 
-Refusal refusal(std::string_view command) { return {util::format("Command {} not allowed by ACL", command)}; }
+Refusal refusal(std::string_view command)
+{
+    return {util::format("Command {} not allowed by ACL", command)};
+}
 
 bool capability_admits(const ResolvedAccess& table, const CallerOrigin& origin)
 {

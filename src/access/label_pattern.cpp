@@ -77,18 +77,15 @@ LabelPattern::LabelPattern(std::string text, std::vector<Token> tokens)
 bool LabelPattern::token_matches(const Token& token, char32_t c)
 {
     switch (token.kind) {
-    case Token::literal:
-        return token.code_point == c;
-    case Token::any_one:
-        return true;
+    case Token::literal: return token.code_point == c;
+    case Token::any_one: return true;
     case Token::set: {
         bool in = false;
         for (const Range& range : token.ranges)
             in = in || (c >= range.first && c <= range.last);
         return in != token.negated;
     }
-    case Token::any_run:
-        break;
+    case Token::any_run: break;
     }
     return false;
 }

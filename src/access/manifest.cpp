@@ -9,8 +9,8 @@ ManifestMap make_manifest_map()
     ManifestMap map;
     for (const literals::ManifestLiteral& group : literals::kManifests) {
         PermissionManifest manifest;
-        manifest.default_bundle =
-            PermissionBundle{"default", "", {group.default_members.begin(), group.default_members.end()}};
+        manifest.default_bundle = PermissionBundle{
+            "default", "", {group.default_members.begin(), group.default_members.end()}};
         for (const literals::CommandLiteral& command : group.commands) {
             PermissionRule allow{.identifier = std::string(command.allow)};
             allow.allowed_commands.emplace_back(command.name);

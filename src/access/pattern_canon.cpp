@@ -22,7 +22,10 @@ Canonical canonical_protocol(std::string_view text)
     return ascii_lowercased(text);
 }
 
-Canonical canonical_userinfo(std::string_view text) { return percent_encoded(text, EncodeSet::userinfo); }
+Canonical canonical_userinfo(std::string_view text)
+{
+    return percent_encoded(text, EncodeSet::userinfo);
+}
 
 Canonical canonical_hostname(std::string_view text, bool special)
 {
@@ -61,11 +64,20 @@ Canonical canonical_pathname(std::string_view text)
     return path.size() > 2 ? path.substr(2) : std::string();
 }
 
-Canonical canonical_opaque_pathname(std::string_view text) { return percent_encoded(text, EncodeSet::c0_control); }
+Canonical canonical_opaque_pathname(std::string_view text)
+{
+    return percent_encoded(text, EncodeSet::c0_control);
+}
 
-Canonical canonical_search(std::string_view text) { return percent_encoded(text, EncodeSet::query); }
+Canonical canonical_search(std::string_view text)
+{
+    return percent_encoded(text, EncodeSet::query);
+}
 
-Canonical canonical_hash(std::string_view text) { return percent_encoded(text, EncodeSet::fragment); }
+Canonical canonical_hash(std::string_view text)
+{
+    return percent_encoded(text, EncodeSet::fragment);
+}
 
 bool is_ipv6_hostname_pattern(std::string_view text)
 {

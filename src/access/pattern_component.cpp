@@ -156,8 +156,8 @@ private:
             if (wildcard->value == ".*")
                 type = PieceType::full_wildcard;
             else if (wildcard->value != segment_regexp_)
-                return std::unexpected(util::format("the regular expression group \"({})\" is not supported",
-                                                   wildcard->value));
+                return std::unexpected(
+                    util::format("the regular expression group \"({})\" is not supported", wildcard->value));
         }
         if (name) {
             if (std::find(names_.begin(), names_.end(), name->value) != names_.end())
@@ -203,8 +203,7 @@ std::expected<Component, std::string> Component::compile(std::string_view patter
     return Component(std::move(*parts), options);
 }
 
-Component::Component(std::vector<Piece> parts, ComponentOptions options)
-    : parts_(std::move(parts)), options_(options)
+Component::Component(std::vector<Piece> parts, ComponentOptions options) : parts_(std::move(parts)), options_(options)
 {
     const auto is_plain = [](const Piece& part, PieceType type) {
         return part.type == type && part.modifier == Modifier::none && part.prefix.empty() && part.suffix.empty();
@@ -222,22 +221,17 @@ Component::Component(std::vector<Piece> parts, ComponentOptions options)
 bool Component::matches(std::string_view value) const
 {
     switch (shape_) {
-    case Shape::any:
-        return true;
-    case Shape::exact:
-        return parts_.empty() ? value.empty() : value == parts_[0].value;
-    case Shape::any_then_suffix:
-        return value.ends_with(parts_[1].value);
-    case Shape::general:
-        break;
+    case Shape::any: return true;
+    case Shape::exact: return parts_.empty() ? value.empty() : value == parts_[0].value;
+    case Shape::any_then_suffix: return value.ends_with(parts_[1].value);
+    case Shape::general: break;
     }
     Failures failures{value.size() + 1, std::vector<std::uint8_t>(parts_.size() * (value.size() + 1))};
     return match_from(0, value, 0, failures);
 }
 
 // Whether parts [part, end) match value[position, end), each state tried once.
-bool Component::match_from(std::size_t part, std::string_view value, std::size_t position,
-                           Failures& failures) const
+bool Component::match_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const
 {
     if (part == parts_.size())
         return position == value.size();

@@ -66,8 +66,7 @@ private:
     Component(std::vector<Piece> parts, ComponentOptions options);
     bool match_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const;
     bool walk_from(std::size_t part, std::string_view value, std::size_t position, Failures& failures) const;
-    bool match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat,
-                    Failures& failures) const;
+    bool match_body(std::size_t part, std::string_view value, std::size_t start, bool repeat, Failures& failures) const;
 
     std::vector<Piece> parts_;
     ComponentOptions options_;

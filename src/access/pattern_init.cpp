@@ -136,16 +136,12 @@ private:
                 change_state(State::hash, 1);
             break;
         case State::hash:
-        case State::done:
-            break;
+        case State::done: break;
         }
         return {};
     }
 
-    const Token& token_at(std::size_t index) const
-    {
-        return index < tokens_.size() ? tokens_[index] : tokens_.back();
-    }
+    const Token& token_at(std::size_t index) const { return index < tokens_.size() ? tokens_[index] : tokens_.back(); }
 
     // A plain character of the text: not part of a wildcard, name or group.
     bool is_char(std::size_t index, char c) const
@@ -203,8 +199,8 @@ private:
                         return true;
                 return false;
             };
-            const bool to_after_host =
-                next == State::port || next == State::pathname || next == State::search || next == State::hash;
+            const bool to_after_host = next == State::port || next == State::pathname || next == State::search ||
+                                       next == State::hash;
             if (in({State::protocol, State::authority, State::username, State::password}) && to_after_host &&
                 !result_.hostname)
                 result_.hostname = std::string();
@@ -212,8 +208,8 @@ private:
                     State::port}) &&
                 (next == State::search || next == State::hash) && !result_.pathname)
                 result_.pathname = std::string(protocol_special_ ? "/" : "");
-            if (in({State::protocol, State::authority, State::username, State::password, State::hostname,
-                    State::port, State::pathname}) &&
+            if (in({State::protocol, State::authority, State::username, State::password, State::hostname, State::port,
+                    State::pathname}) &&
                 next == State::hash && !result_.search)
                 result_.search = std::string();
         }

@@ -18,7 +18,10 @@ bool is_name_start(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_';
 }
 
-bool is_name_part(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_name_part(char c)
+{
+    return is_name_start(c) || (c >= '0' && c <= '9');
+}
 
 // Where a regular-expression group that opens at `open` ends (one past its ")"), or an
 // error text.
@@ -96,8 +99,7 @@ std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, T
         } else if (c == ':') {
             std::size_t end = i + 1;
             if (end < text.size() && is_name_start(text[end]))
-                while (++end < text.size() && is_name_part(text[end])) {
-                }
+                while (++end < text.size() && is_name_part(text[end])) {}
             if (end == i + 1) {
                 if (!malformed())
                     return std::unexpected(util::format("a \":\" without a name at {} in \"{}\"", i, text));

@@ -20,7 +20,7 @@ enum class TokenType {
     other_modifier,  // ? or +
     asterisk,        // *
     end,
-    invalid_char,    // a character that began a malformed token, in lenient reading
+    invalid_char,  // a character that began a malformed token, in lenient reading
 };
 
 struct Token {

@@ -48,11 +48,11 @@ std::expected<RemoteOriginPattern, std::string> RemoteOriginPattern::compile(std
     for (auto scheme : kSpecialSchemes)
         special = special || protocol_part->matches(scheme);
 
-    const pattern::Encoder hostname_encoder =
-        pattern::is_ipv6_hostname_pattern(*init->hostname)
-            ? pattern::Encoder(pattern::canonical_ipv6_hostname)
-            : pattern::Encoder(
-                  [special](std::string_view piece) { return pattern::canonical_hostname(piece, special); });
+    const pattern::Encoder hostname_encoder = pattern::is_ipv6_hostname_pattern(*init->hostname)
+                                                  ? pattern::Encoder(pattern::canonical_ipv6_hostname)
+                                                  : pattern::Encoder([special](std::string_view piece) {
+                                                        return pattern::canonical_hostname(piece, special);
+                                                    });
 
     struct FieldPattern {
         const std::string& text;

@@ -16,7 +16,7 @@ struct CompiledCapability {
 };
 
 std::expected<LabelPatterns, std::string> compile_labels(std::span<const std::string_view> texts,
-                                                          std::string_view capability)
+                                                         std::string_view capability)
 {
     std::vector<LabelPattern> patterns;
     for (std::string_view text : texts) {
@@ -60,8 +60,8 @@ GrantMap make_grant_map(std::span<const literals::KeyLiteral> keys, const std::v
         grants.reserve(key.grants.size());
         for (const literals::GrantLiteral& grant : key.grants) {
             const CompiledCapability& capability = capabilities.at(grant.capability);
-            grants.push_back({capability.origins.at(grant.origin), capability.windows, capability.webviews,
-                              std::nullopt});
+            grants.push_back(
+                {capability.origins.at(grant.origin), capability.windows, capability.webviews, std::nullopt});
         }
         map.emplace_hint(map.end(), key.key, std::move(grants));
     }

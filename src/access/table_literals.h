@@ -44,10 +44,10 @@ struct KeyLiteral {
     std::span<const GrantLiteral> grants;  // in table order
 };
 
-extern const std::span<const ManifestLiteral> kManifests;    // in key order
+extern const std::span<const ManifestLiteral> kManifests;       // in key order
 extern const std::span<const CapabilityLiteral> kCapabilities;  // in the configuration's order
-extern const std::span<const KeyLiteral> kAllowed;           // in key order
-extern const std::span<const KeyLiteral> kDenied;            // in key order
+extern const std::span<const KeyLiteral> kAllowed;              // in key order
+extern const std::span<const KeyLiteral> kDenied;               // in key order
 extern const bool kHasAppRules;
 
 }  // namespace access_control::literals

@@ -8,19 +8,14 @@ bool in_encode_set(unsigned char byte, EncodeSet set)
         return true;
     const char c = static_cast<char>(byte);
     switch (set) {
-    case EncodeSet::c0_control:
-        return false;
-    case EncodeSet::fragment:
-        return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::query:
-        return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-    case EncodeSet::special_query:
-        return in_encode_set(byte, EncodeSet::query) || c == '\'';
-    case EncodeSet::path:
-        return in_encode_set(byte, EncodeSet::query) || c == '?' || c == '`' || c == '{' || c == '}';
+    case EncodeSet::c0_control: return false;
+    case EncodeSet::fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    case EncodeSet::query: return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+    case EncodeSet::special_query: return in_encode_set(byte, EncodeSet::query) || c == '\'';
+    case EncodeSet::path: return in_encode_set(byte, EncodeSet::query) || c == '?' || c == '`' || c == '{' || c == '}';
     case EncodeSet::userinfo:
-        return in_encode_set(byte, EncodeSet::path) || c == '/' || c == ':' || c == ';' || c == '=' ||
-               c == '@' || (c >= '[' && c <= '^') || c == '|';
+        return in_encode_set(byte, EncodeSet::path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
+               (c >= '[' && c <= '^') || c == '|';
     }
     return true;
 }
@@ -47,8 +42,6 @@ std::string percent_encoded(std::string_view text, EncodeSet set)
     append_percent_encoded(out, text, set);
     return out;
 }
-
-
 
 std::string ascii_lowercased(std::string_view text)
 {

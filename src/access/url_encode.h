@@ -23,13 +23,22 @@ bool in_encode_set(unsigned char byte, EncodeSet set);
 void append_percent_encoded(std::string& out, std::string_view text, EncodeSet set);
 std::string percent_encoded(std::string_view text, EncodeSet set);
 
-inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+inline bool is_ascii_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 inline bool is_ascii_hex_digit(char c)
 {
     return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ascii_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string ascii_lowercased(std::string_view text);
 
 }  // namespace access_control::url

@@ -16,11 +16,24 @@ namespace {
 bool is_forbidden_host_char(char c)
 {
     switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-        return true;
-    default:
-        return false;
+    case '\0':
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
     }
 }
 
@@ -111,7 +124,7 @@ std::expected<std::string, std::string> parse_ipv4(std::string_view domain)
     for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
         address += numbers[i] << (8 * (3 - i));
     return util::format("{}.{}.{}.{}", (address >> 24) & 0xFF, (address >> 16) & 0xFF, (address >> 8) & 0xFF,
-                       address & 0xFF);
+                        address & 0xFF);
 }
 
 std::string serialize_ipv6(const std::array<std::uint16_t, 8>& pieces)

@@ -11,7 +11,10 @@ namespace access_control::url {
 
 namespace {
 
-bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool is_c0_or_space(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // Leading and trailing controls and spaces go; tabs and line breaks go wherever they are.
 std::string cleaned(std::string_view address)
@@ -28,7 +31,10 @@ std::string cleaned(std::string_view address)
     return out;
 }
 
-bool is_separator(char c, bool special) { return c == '/' || (special && c == '\\'); }
+bool is_separator(char c, bool special)
+{
+    return c == '/' || (special && c == '\\');
+}
 
 bool is_single_dot(std::string_view segment)
 {

@@ -54,9 +54,7 @@ void download_pdf(std::string url, DownloadDone done)
             }
             // The engine thread only hands over: linking must not stall other transfers.
             platform::spawn_task([url = std::move(url), folder = std::move(folder), file = std::move(*fetched),
-                                  done = std::move(done)]() mutable {
-                done(save(url, folder, std::move(file)));
-            });
+                                  done = std::move(done)]() mutable { done(save(url, folder, std::move(file))); });
         });
 }
 

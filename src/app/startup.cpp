@@ -59,8 +59,8 @@ int run_program(StartupSteps steps)
     pthread_t thread;
     if (const int error = pthread_create(&thread, &attributes, context_thread_main, &job); error != 0) {
         pthread_attr_destroy(&attributes);
-        abort_report(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error) + " (os error "
-                         + std::to_string(error) + ")",
+        abort_report(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error) + " (os error " +
+                         std::to_string(error) + ")",
                      "main");
         return 101;
     }

@@ -17,8 +17,8 @@ struct SecurityConfig {
     bool dangerous_disable_asset_policy_changes = false;
     bool local_file_scheme = false;
     std::vector<std::string> local_file_scope;
-    std::string message_pattern;             // "plain": no isolation frame
-    std::vector<std::string> capabilities;   // names of capabilities, resolved at build time
+    std::string message_pattern;            // "plain": no isolation frame
+    std::vector<std::string> capabilities;  // names of capabilities, resolved at build time
     std::optional<nlohmann::json> extra_headers;
 };
 

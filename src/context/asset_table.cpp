@@ -26,8 +26,8 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
         out.resize(out.capacity());
         std::uint8_t* next_out = out.data() + before;
         std::size_t available_out = out.size() - before;
-        const auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in,
-                                                          &available_out, &next_out, nullptr);
+        const auto result = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out,
+                                                          &next_out, nullptr);
         out.resize(out.size() - available_out);
         if (result == BROTLI_DECODER_RESULT_SUCCESS)
             return available_in == 0 ? std::optional(std::move(out)) : std::nullopt;

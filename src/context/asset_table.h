@@ -14,7 +14,7 @@ class Application;
 namespace context {
 
 struct AssetEntry {
-    std::string_view path;  // inside the start-page folder, with a leading "/"
+    std::string_view path;                 // inside the start-page folder, with a leading "/"
     std::span<const std::uint8_t> stored;  // one Brotli stream
 };
 

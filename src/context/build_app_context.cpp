@@ -13,8 +13,8 @@ std::expected<AppContext, std::string> build_app_context(AssetTable table)
 
     auto version = parse_semantic_version(std::string(config.version));
     if (!version)
-        return std::unexpected(util::format("constant result is an error: the version \"{}\": {}",
-                                           config.version, version.error()));
+        return std::unexpected(
+            util::format("constant result is an error: the version \"{}\": {}", config.version, version.error()));
     ProductInfo product{config.product_name, std::move(*version), kProductAuthors, kProductDescription,
                         kProductPackageName};
 

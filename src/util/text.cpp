@@ -91,7 +91,7 @@ namespace {
 
 // `bytes` with its valid sequences copied and each maximal invalid subpart handed to `replace`,
 // which writes what stands for it.
-template <class Replace>
+template<class Replace>
 std::string with_invalid_replaced(std::string_view bytes, Replace replace)
 {
     std::string out;

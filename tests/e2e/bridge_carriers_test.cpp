@@ -73,7 +73,8 @@ TEST_F(BridgeCarriers, NoReplacedBuiltinOfThePageSeesTheKey)
         ASSERT_TRUE(wait_in_page("document.readyState === 'complete'"));
         const auto answer = run(std::string(kRecorders) + R"(
             let result;
-            try { result = {ok: await )" + kVersionCall + R"(}; } catch (e) { result = {err: String(e)}; }
+            try { result = {ok: await )" +
+                                kVersionCall + R"(}; } catch (e) { result = {err: String(e)}; }
             for (const name of ['signal', 'toJSON', 'then', 'window', 'referrer', 'mode', 'duplex'])
               delete Object.prototype[name];
             return {result, seen: seen.join('\n'), count: seen.length};)");
@@ -87,11 +88,16 @@ TEST_F(BridgeCarriers, NoReplacedBuiltinOfThePageSeesTheKey)
 // admitted caller hears "not found", a refused one "not allowed".
 std::string frame_page(const std::string& name, bool forbid_requests)
 {
-    const std::string policy =
-        forbid_requests ? R"(<meta http-equiv="Content-Security-Policy" content="connect-src 'none'">)" : "";
-    return "<!DOCTYPE html>" + policy + "<script>__HOST__.core.invoke('Download_pdf', {url: 'x'}).then("
-           "v => parent.postMessage({name: '" + name + "', ok: v}, '*'), "
-           "e => parent.postMessage({name: '" + name + "', err: String(e)}, '*'));</script>";
+    const std::string policy = forbid_requests
+                                   ? R"(<meta http-equiv="Content-Security-Policy" content="connect-src 'none'">)"
+                                   : "";
+    return "<!DOCTYPE html>" + policy +
+           "<script>__HOST__.core.invoke('Download_pdf', {url: 'x'}).then("
+           "v => parent.postMessage({name: '" +
+           name +
+           "', ok: v}, '*'), "
+           "e => parent.postMessage({name: '" +
+           name + "', err: String(e)}, '*'));</script>";
 }
 
 TEST_F(BridgeCarriers, JudgesEveryFrameByItsOwnOriginOnBothCarriers)
@@ -117,11 +123,15 @@ TEST_F(BridgeCarriers, JudgesEveryFrameByItsOwnOriginOnBothCarriers)
     ASSERT_TRUE(open("/", "<!DOCTYPE html><script>window.results = {};"
                           "addEventListener('message', e => { results[e.data.name] = e.data.err || e.data.ok; });"
                           "</script>"
-                          "<iframe src=\"" + other.url("/frame") + "\"></iframe>"
-                          "<iframe src=\"" + other.url("/frame?forbid") + "\"></iframe>"
-                          "<iframe sandbox=\"allow-scripts\" src=\"/sandboxed\"></iframe>"
-                          "<iframe sandbox=\"allow-scripts\" src=\"/sandboxed-forbid\"></iframe>"
-                          + data_frame("data by request", false) + data_frame("data by message", true)));
+                          "<iframe src=\"" +
+                              other.url("/frame") +
+                              "\"></iframe>"
+                              "<iframe src=\"" +
+                              other.url("/frame?forbid") +
+                              "\"></iframe>"
+                              "<iframe sandbox=\"allow-scripts\" src=\"/sandboxed\"></iframe>"
+                              "<iframe sandbox=\"allow-scripts\" src=\"/sandboxed-forbid\"></iframe>" +
+                              data_frame("data by request", false) + data_frame("data by message", true)));
     ASSERT_TRUE(wait_in_page("Object.keys(results).length === 6")) << run("return results;");
 
     const std::string refused = "Command Download_pdf not allowed by ACL";
@@ -165,8 +175,10 @@ TEST_F(BridgeCarriers, CarriesOutACallOnceWhenItsPageNavigatesAway)
 TEST_F(BridgeCarriers, AnswersOrDropsEveryKindOfBodyByItsKey)
 {
     ASSERT_TRUE(open("/", "<!DOCTYPE html><p>bodies</p>"));
-    const std::string form = "(() => { const form = new FormData(); form.append('a', new Blob(['x'])); return form; })()";
-    const std::string stream = "new ReadableStream({start(c) { c.enqueue(new TextEncoder().encode('{}')); c.close(); }})";
+    const std::string form =
+        "(() => { const form = new FormData(); form.append('a', new Blob(['x'])); return form; })()";
+    const std::string stream =
+        "new ReadableStream({start(c) { c.enqueue(new TextEncoder().encode('{}')); c.close(); }})";
     struct Case {
         const char* name;
         std::string body;
@@ -196,7 +208,9 @@ TEST_F(BridgeCarriers, AnswersOrDropsEveryKindOfBodyByItsKey)
     };
     const auto send = [&](const std::string& body, const std::string& headers) {
         return run("try { const response = await fetch('ipc://localhost/plugin%3Aapp%7Cversion', {method: 'POST', "
-                   "body: " + body + ", duplex: 'half', headers: {" + headers + "}});"
+                   "body: " +
+                   body + ", duplex: 'half', headers: {" + headers +
+                   "}});"
                    "return [response.status, await response.text()]; } catch (e) { return 'no answer'; }");
     };
     const std::string ids = "'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'";
@@ -240,7 +254,8 @@ TEST_F(BridgeCarriers, DropsAWrongKeyCallWithoutAnswerAndKeepsNothing)
                 'Content-Type': 'application/json', 'Quorlinth-Invoke-Key': 'aaaaaaaaaaaaaaaaaaaa',
                 'Quorlinth-Callback': '1', 'Quorlinth-Error': '2'}}).then(r => 'answered ' + r.status, e => 'no answer');
             const outcomes = new Set();
-            for (let sent = 0; sent < )" + std::to_string(count) + R"(; sent += 100) {
+            for (let sent = 0; sent < )" +
+                   std::to_string(count) + R"(; sent += 100) {
               const batch = [];
               for (let i = 0; i < 100; ++i) batch.push(send());
               for (const outcome of await Promise.all(batch)) outcomes.add(outcome);

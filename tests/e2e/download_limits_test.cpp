@@ -36,7 +36,6 @@ std::size_t open_descriptors()
     return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
-
 // The open-file limit of many desktop sessions, for one test.
 class DescriptorLimit {
 public:

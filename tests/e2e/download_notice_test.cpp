@@ -97,9 +97,8 @@ TEST_F(DownloadNotices, ManyAtOnceNeverGrowTheWindowNorHideThePage)
     EXPECT_GE(run("return window.innerHeight;").get<int>(), page_height - height_of(area));
     EXPECT_GE(run("return window.innerHeight;").get<int>(), window_height / 2);
 
-    ASSERT_TRUE(harness->wait_until(
-        [&] { return lines().size() == kCount / 2; },
-        std::chrono::milliseconds(platform::kSucceededNoticeMilliseconds + 10000)));
+    ASSERT_TRUE(harness->wait_until([&] { return lines().size() == kCount / 2; },
+                                    std::chrono::milliseconds(platform::kSucceededNoticeMilliseconds + 10000)));
     for (const auto& line : lines()) {
         EXPECT_EQ(line.state, "failed");
         ASSERT_NE(line.button("关闭"), nullptr);
@@ -130,9 +129,8 @@ TEST_F(DownloadNotices, ALauncherIsSavedButNeverOpened)
         ASSERT_NE(line.button("打开文件"), nullptr);
         gtk_button_clicked(GTK_BUTTON(line.button("打开文件")));
     }
-    ASSERT_TRUE(harness->wait_until([&] {
-        return std::ranges::all_of(lines(), [](auto& l) { return !l.button("打开文件"); });
-    }));
+    ASSERT_TRUE(harness->wait_until(
+        [&] { return std::ranges::all_of(lines(), [](auto& l) { return !l.button("打开文件"); }); }));
     for (const auto& line : lines())
         EXPECT_EQ(line.texts, (std::vector<std::string>{"下载成功！", platform::kLaunchesSomethingText}));
 
@@ -165,8 +163,7 @@ TEST_F(DownloadNotices, ALongNameSavesShortenedEachTime)
         return shown.size() == 3 && std::ranges::all_of(shown, [](auto& l) { return l.state == "succeeded"; });
     }));
     const std::string kept = wide.substr(0, 83 * 3);
-    EXPECT_EQ(names_in(folders.downloads()),
-              (std::set<std::string>{kept + ".txt", kept + "_1.txt", kept + "_2.txt"}));
+    EXPECT_EQ(names_in(folders.downloads()), (std::set<std::string>{kept + ".txt", kept + "_1.txt", kept + "_2.txt"}));
 }
 
 }  // namespace

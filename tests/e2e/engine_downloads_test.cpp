@@ -113,15 +113,11 @@ HttpResponse sent(const std::string& body, const Sending& sending, const HttpReq
         response.send_content_length = false;
         const std::size_t whole_chunks = content.size() / kPiece / 3;
         switch (sending.cut) {
-        case Sending::Whole:
-            response.body = chunked(content, kPiece, true);
-            break;
+        case Sending::Whole: response.body = chunked(content, kPiece, true); break;
         case Sending::BetweenChunks:
             response.body = chunked(std::string_view(content).substr(0, whole_chunks * kPiece), kPiece, false);
             break;
-        default:
-            response.body = chunked(content, kPiece, true);
-            response.cut_after = response.body.size() / 3 + 7;
+        default: response.body = chunked(content, kPiece, true); response.cut_after = response.body.size() / 3 + 7;
         }
     } else if (sending.cut != Sending::Whole) {
         response.cut_after = content.size() / 3;
@@ -213,10 +209,11 @@ TEST_F(EngineDownloads, NamesEachKindOfDownloadAndKeepsItInsideDownloads)
 {
     site.serve("/files/plain", attachment("text/plain; charset=utf-8", "", "summary text\n"));
     site.serve("/files/data", attachment("application/x-quorlinth-data", "", "data bytes"));
-    site.serve("/files/escape", attachment("application/octet-stream",
-                                           "attachment; filename*=UTF-8''..%2F..%2Fx", "escape"));
+    site.serve("/files/escape",
+               attachment("application/octet-stream", "attachment; filename*=UTF-8''..%2F..%2Fx", "escape"));
     site.serve("/files/..%2Fup", attachment("application/x-quorlinth-data", "", "upward"));
-    site.serve("/files/slash", attachment("application/octet-stream", "attachment; filename=\"a/b\\\\c.txt\"", "slash"));
+    site.serve("/files/slash",
+               attachment("application/octet-stream", "attachment; filename=\"a/b\\\\c.txt\"", "slash"));
     ASSERT_TRUE(open("/materials.html", kPage));
 
     const struct {
@@ -238,10 +235,10 @@ TEST_F(EngineDownloads, NamesEachKindOfDownloadAndKeepsItInsideDownloads)
     for (const auto& entry : fs::directory_iterator(folders.downloads()))
         saved[entry.path().filename().string()] = read_file(entry.path());
     EXPECT_EQ(saved, (std::map<std::string, std::string>{{"summary.txt", "summary text\n"},
-                                                          {"data", "data bytes"},
-                                                          {"x", "escape"},
-                                                          {"b_c.txt", "slash"},
-                                                          {"up", "upward"}}));
+                                                         {"data", "data bytes"},
+                                                         {"x", "escape"},
+                                                         {"b_c.txt", "slash"},
+                                                         {"up", "upward"}}));
     // Nothing reached the folders above Downloads.
     EXPECT_FALSE(fs::exists(folders.home() / "x"));
     EXPECT_FALSE(fs::exists(folders.root() / "x"));
@@ -323,7 +320,8 @@ TEST_F(EngineDownloads, WholeBodiesInEveryFramingAreSavedWithTheSitesLogin)
         });
         click("cut");
         ASSERT_TRUE(wait_for_notices(++done, "succeeded")) << notices().back().text();
-        const fs::path saved = folders.downloads() / (done == 1 ? "paper.bin" : "paper_" + std::to_string(done - 1) + ".bin");
+        const fs::path saved = folders.downloads() /
+                               (done == 1 ? "paper.bin" : "paper_" + std::to_string(done - 1) + ".bin");
         EXPECT_EQ(read_file(saved), body);
     }
     EXPECT_EQ(downloads_listing().size(), std::size(framings));
@@ -343,9 +341,9 @@ TEST_F(EngineDownloads, ADeadNetworkProcessLeavesNothingHiddenAndEveryCallIsAnsw
     ASSERT_TRUE(open("/materials.html", kPage));
 
     click("slow");
-    run("window.answers = []; for (let i = 0; i < 3; i++) __HOST__.core.invoke('download_pdf', {url: "
-        + json(site.url("/papers/paper.pdf")).dump()
-        + "}).then(v => answers.push({ok: v}), e => answers.push({err: String(e)})); return null;");
+    run("window.answers = []; for (let i = 0; i < 3; i++) __HOST__.core.invoke('download_pdf', {url: " +
+        json(site.url("/papers/paper.pdf")).dump() +
+        "}).then(v => answers.push({ok: v}), e => answers.push({err: String(e)})); return null;");
     // The engine is writing (in a hidden folder of ours, beside files of its own), and our
     // three requests are out.
     ASSERT_TRUE(harness->wait_until([&] {

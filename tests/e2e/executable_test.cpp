@@ -123,8 +123,9 @@ long window_pid(Display* display, ::Window window)
     unsigned long count, after;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) == Success && data) {
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
         if (count == 1)
             pid = *reinterpret_cast<long*>(data);
         XFree(data);
@@ -208,7 +209,7 @@ TEST(Executable, OpensItsWindowAndEndsWithZeroWhenItCloses)
     XSetErrorHandler(ignore_x_errors);
     // Arguments are ignored.
     auto started = start_program({"--unknown", "https://elsewhere.example/"}, true,
-                                       (folders.root() / "stderr.txt").string());
+                                 (folders.root() / "stderr.txt").string());
     const auto windows = wait_for_windows(display, started.pid);
     ASSERT_FALSE(windows.empty()) << read_file(started.stderr_path);
     for (const auto window : windows)
@@ -240,8 +241,8 @@ TEST(Executable, EndsLikeAClosedWindowOnTermIntAndHupAndClearsWhatAKilledRunLeft
             std::ofstream(file) << "bytes\n";
         using namespace std::string_literals;
         std::ofstream(notes / "4000000-0.hidden-files", std::ios::binary)
-            << "+"s + ours.string() + '\0' + "+" + done.string() + '\0' + "+" + engines.string() + '\0' + "-"
-                   + done.string() + '\0';
+            << "+"s + ours.string() + '\0' + "+" + done.string() + '\0' + "+" + engines.string() + '\0' + "-" +
+                   done.string() + '\0';
 
         auto started = start_program({}, true, (folders.root() / "stderr.txt").string());
         ASSERT_FALSE(wait_for_windows(display, started.pid).empty()) << read_file(started.stderr_path);
@@ -306,10 +307,11 @@ INSTANTIATE_TEST_SUITE_P(
     Machines, ExecutableWithoutSandbox,
     testing::Values(
         // A container whose seccomp profile refuses namespaces: bwrap cannot start anything.
-        NoSandbox{"NamespacesRefused",
-                  [](const std::filesystem::path&) {
-                      return std::pair{Surroundings{{}, true}, std::string("/usr/bin/bwrap cannot make namespaces here: ")};
-                  }},
+        NoSandbox{
+            "NamespacesRefused",
+            [](const std::filesystem::path&) {
+                return std::pair{Surroundings{{}, true}, std::string("/usr/bin/bwrap cannot make namespaces here: ")};
+            }},
         // The engine mounts the folder of each bus socket into the D-Bus proxy's sandbox.
         NoSandbox{"SessionBusFolderGone",
                   [](const std::filesystem::path& root) {
@@ -320,10 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
         // As left behind by a session bus that outlived the runtime folder of its day.
         NoSandbox{"AccessibilityBusFolderGone",
                   [](const std::filesystem::path& root) {
-                      return std::pair{Surroundings{{{"AT_SPI_BUS_ADDRESS",
-                                                      "unix:path=" + (root / "gone/at-spi/bus_0").string()}}},
-                                       "the folder of the accessibility bus, " + (root / "gone/at-spi").string()
-                                           + ", does not exist"};
+                      return std::pair{
+                          Surroundings{{{"AT_SPI_BUS_ADDRESS", "unix:path=" + (root / "gone/at-spi/bus_0").string()}}},
+                          "the folder of the accessibility bus, " + (root / "gone/at-spi").string() +
+                              ", does not exist"};
                   }},
         // The environment asking the engine for its sandbox does not make it start where it cannot.
         NoSandbox{"SessionBusFolderGoneWithTheSandboxForced",

@@ -29,8 +29,9 @@ protected:
 TEST_F(Groups, AppAnswersWhoTheProgramIs)
 {
     open();
-    const std::string engine = std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version())
-        + "." + std::to_string(webkit_get_micro_version());
+    const std::string engine = std::to_string(webkit_get_major_version()) + "." +
+                               std::to_string(webkit_get_minor_version()) + "." +
+                               std::to_string(webkit_get_micro_version());
     const std::pair<std::string, json> cases[] = {
         {"__HOST__.core.invoke('plugin:app|identifier')", {{"ok", "tessavine"}}},
         {"__HOST__.app.getName()", {{"ok", "Quorlinth"}}},
@@ -91,7 +92,8 @@ TEST_F(Groups, WindowTitleAndSizeFollowThePage)
     int height = 0;
     gtk_window_get_size(window->gtk_window(), &width, &height);
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window->gtk_window()));
-    const auto size = run("const s = await __HOST__.window.getCurrentWindow().innerSize(); return [s.type, s.width, s.height];");
+    const auto size = run(
+        "const s = await __HOST__.window.getCurrentWindow().innerSize(); return [s.type, s.width, s.height];");
     EXPECT_EQ(size, json::array({"Physical", width * scale, height * scale}));
 
     EXPECT_EQ(ok("__HOST__.window.getCurrentWindow().setSize(new __HOST__.dpi.LogicalSize(640, 480))"),
@@ -118,7 +120,8 @@ TEST_F(Groups, WindowTitleAndSizeFollowThePage)
 TEST_F(Groups, APageOpensAndClosesAnotherWindow)
 {
     open();
-    EXPECT_EQ(ok("new __HOST__.webviewWindow.WebviewWindow('quiz', {url: location.href, title: '题库', width: 500, height: 400})"
+    EXPECT_EQ(ok("new __HOST__.webviewWindow.WebviewWindow('quiz', {url: location.href, title: '题库', width: 500, "
+                 "height: 400})"
                  ".created"),
               json({{"ok", nullptr}}));
     auto quiz = harness->window("quiz");
@@ -148,8 +151,8 @@ TEST_F(Groups, DevtoolsOpenAndCloseFromThePage)
 // Waits in the page until window.got holds `count` events, then answers their payloads.
 std::string received(int count)
 {
-    return "for (let i = 0; i < 200 && window.got.length < " + std::to_string(count)
-        + "; ++i) await new Promise(r => setTimeout(r, 25)); return window.got;";
+    return "for (let i = 0; i < 200 && window.got.length < " + std::to_string(count) +
+           "; ++i) await new Promise(r => setTimeout(r, 25)); return window.got;";
 }
 
 TEST_F(Groups, EventsReachTheListeningPagesUntilTheyStop)
@@ -162,10 +165,13 @@ TEST_F(Groups, EventsReachTheListeningPagesUntilTheyStop)
     // "main" hears every event; "other" listens only to what is aimed at it.
     EXPECT_EQ(run(R"(window.got = [];
         window.stop = await __HOST__.event.listen('quiz-done', e => window.got.push(e.payload));
-        return typeof window.stop;)"), "function");
+        return typeof window.stop;)"),
+              "function");
     EXPECT_EQ(run(R"(window.got = [];
         await __HOST__.event.listen('quiz-done', e => window.got.push(e.payload), {target: 'other'});
-        return true;)", other->get()), true);
+        return true;)",
+                  other->get()),
+              true);
 
     run("await __HOST__.event.emit('quiz-done', {score: 9}); return null;", other->get());
     EXPECT_EQ(run(received(1)), json::array({{{"score", 9}}}));
@@ -187,14 +193,17 @@ TEST_F(Groups, EventsReachTheListeningPagesUntilTheyStop)
     run("await __HOST__.event.listen('quiz-done', e => window.got.push(e.payload)); return null;");
     webkit_web_view_load_uri(harness->window()->web_view(), site.url("/?next").c_str());
     ASSERT_TRUE(harness->wait_for_url(*harness->window(), site.url("/?next")));
-    run("window.got = []; for (let i = 0; i < 100; ++i) window.__HOST_INTERNALS__.transformCallback(e => window.got.push(e));"
+    run("window.got = []; for (let i = 0; i < 100; ++i) window.__HOST_INTERNALS__.transformCallback(e => "
+        "window.got.push(e));"
         "return null;");
     run("await __HOST__.event.emit('quiz-done', 'next probe'); return null;", other->get());
     EXPECT_EQ(run(received(4), other->get()).size(), 4u);
     EXPECT_EQ(run("return window.got;"), json::array());
 
-    EXPECT_EQ(run(settle("__HOST__.event.emit('bad name', 1)")),
-              json({{"err", "invalid event name `bad name`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed"}}));
+    EXPECT_EQ(
+        run(settle("__HOST__.event.emit('bad name', 1)")),
+        json({{"err",
+               "invalid event name `bad name`: only letters, digits and \"-\", \"/\", \":\", \"_\" are allowed"}}));
 }
 
 class GroupsShellOpen : public Groups {
@@ -206,12 +215,14 @@ protected:
         return run(R"(const outcomes = [];
             let seen;
             window.addEventListener('click', e => { seen = e.defaultPrevented; });
-            for (const id of )" + json(ids).dump() + R"() {
+            for (const id of )" +
+                       json(ids).dump() + R"() {
                 seen = 'stopped';
                 document.getElementById(id).click();
                 outcomes.push(seen);
             }
-            return outcomes;)", &in);
+            return outcomes;)",
+                   &in);
     }
 };
 
@@ -221,7 +232,8 @@ TEST_F(GroupsShellOpen, HandsAnAcceptedLinkToTheDefaultHandlerAndRefusesTheRest)
     const std::string refused = "Scoped command argument at position 0 was found, but failed regex validation "
                                 "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+";
     for (const char* target : {"file:///etc/passwd", "/etc/passwd", "-x https://example.com", "https://a"})
-        EXPECT_EQ(run(settle(std::string("__HOST__.shell.open(") + json(target).dump() + ")")), json({{"err", refused}}))
+        EXPECT_EQ(run(settle(std::string("__HOST__.shell.open(") + json(target).dump() + ")")),
+                  json({{"err", refused}}))
             << target;
     EXPECT_EQ(run(settle("__HOST__.shell.open('https://example.com', 'firefox')")),
               json({{"err", "opening with a chosen program is not supported on this platform"}}));
@@ -263,15 +275,14 @@ TEST_F(GroupsShellOpen, BodyHandlerOpensWebMailAndTelephoneLinksAndLeavesTheRest
     auto plain = platform::WindowBuilder(harness->application(), "plain", site.url("/links")).build();
     ASSERT_TRUE(plain.has_value()) << plain.error();
     ASSERT_TRUE(harness->wait_for_url(**plain, site.url("/links")));
-    ASSERT_TRUE(harness->wait_until([&] {
-        return run("return !!document.getElementById('phone');", plain->get()) == true;
-    }));
+    ASSERT_TRUE(
+        harness->wait_until([&] { return run("return !!document.getElementById('phone');", plain->get()) == true; }));
 
     // The link clicked through an element inside it counts as that link.
     EXPECT_EQ(click_links({"script", "file", "named"}, **plain), json::array({false, false, false}));
     EXPECT_EQ(click_links({"inside", "mail", "phone"}, **plain), json::array({true, true, true}));
     EXPECT_EQ(wait_for_opened(3), (std::vector<std::string>{"https://www.quorlinth.com/exam?id=7",
-                                                             "mailto:help@quorlinth.com", "tel:4008123456"}));
+                                                            "mailto:help@quorlinth.com", "tel:4008123456"}));
 }
 
 }  // namespace

@@ -47,8 +47,9 @@ std::vector<std::string> admitted_group_commands()
 std::string every_key(const std::string& value)
 {
     std::string object = "{";
-    for (const char* key : {"value", "label", "event", "target", "handler", "document", "eventId", "payload", "path",
-                            "paths", "ext", "directory", "theme", "rid", "id", "x", "y", "options", "with", "url"})
+    for (const char* key :
+         {"value", "label",     "event", "target", "handler", "document", "eventId", "payload", "path", "paths",
+          "ext",   "directory", "theme", "rid",    "id",      "x",        "y",       "options", "with", "url"})
         object += std::string(key) + ": " + value + ", ";
     return object + "}";
 }
@@ -66,8 +67,8 @@ const std::vector<std::pair<std::string, std::string>>& odd_shapes()
         {"wrong keys", "__HOST__.core.invoke(cmd, {Label: 'main', VALUE: 1, unknown: {kind: []}})"},
         {"huge numbers", "__HOST__.core.invoke(cmd, " + every_key("1e308") + ")"},
         {"beyond 64 bits", "__HOST__.core.invoke(cmd, " + every_key("18446744073709551616") + ")"},
-        {"odd members", "__HOST__.core.invoke(cmd, " + every_key("{kind: [], type: 5, label: {}, width: 'w', x: null}")
-                            + ")"},
+        {"odd members",
+         "__HOST__.core.invoke(cmd, " + every_key("{kind: [], type: 5, label: {}, width: 'w', x: null}") + ")"},
         {"kind 5", "__HOST__.core.invoke(cmd, {event: 'x', target: {kind: 5}, options: {label: 5}})"},
         {"deep", "window.sendRaw(cmd, window.deep)"},
     };
@@ -84,9 +85,10 @@ std::string raw_calls(std::string_view invoke_key)
                        {std::string(platform::kCallbackHeader), "1"},
                        {std::string(platform::kErrorHeader), "2"}};
     return "window.deep = '['.repeat(100000) + ']'.repeat(100000);"
-           "window.sendRaw = (cmd, body) => fetch('" + std::string(platform::kBridgeScheme)
-        + "://localhost/' + encodeURIComponent(cmd), {method: 'POST', body, headers: " + headers.dump()
-        + "}).then(r => r.text().then(t => r.ok ? t : Promise.reject(t)));";
+           "window.sendRaw = (cmd, body) => fetch('" +
+           std::string(platform::kBridgeScheme) +
+           "://localhost/' + encodeURIComponent(cmd), {method: 'POST', body, headers: " + headers.dump() +
+           "}).then(r => r.text().then(t => r.ok ? t : Promise.reject(t)));";
 }
 
 class HostileCalls : public PageSite {};
@@ -131,8 +133,8 @@ TEST_F(HostileCalls, WindowsAskedForUnderAnOpenFileLimitFailTheirCallAlone)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     auto answers = json::array();
     for (const char* label : {"a", "b", "c"})
-        answers.push_back(run(settle("__HOST__.core.invoke('plugin:window|create', {options: {label: '" + std::string(label)
-                                     + "', url: location.href}})")));
+        answers.push_back(run(settle("__HOST__.core.invoke('plugin:window|create', {options: {label: '" +
+                                     std::string(label) + "', url: location.href}})")));
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
     EXPECT_EQ(answers, json::array({{{"err", "window `a` cannot be created: Too many open files"}},
                                     {{"err", "window `b` cannot be created: Too many open files"}},
@@ -160,8 +162,8 @@ std::string page_window_label(int i)
 
 std::string create_call(const std::string& label, const std::string& url_expression)
 {
-    return settle("__HOST__.core.invoke('plugin:window|create', {options: {label: " + json(label).dump()
-                  + ", url: " + url_expression + "}})");
+    return settle("__HOST__.core.invoke('plugin:window|create', {options: {label: " + json(label).dump() +
+                  ", url: " + url_expression + "}})");
 }
 
 // A page that opens window after window: 16 are open at most, each with its web process, and
@@ -179,7 +181,8 @@ TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
         if (i < 16)
             EXPECT_EQ(answer, json({{"ok", nullptr}})) << label;
         else
-            EXPECT_EQ(answer, json({{"err", "window `" + label + "` cannot be created: 16 windows opened by pages "
+            EXPECT_EQ(answer, json({{"err", "window `" + label +
+                                                "` cannot be created: 16 windows opened by pages "
                                                 "are open already, the most there may be; close one first"}}))
                 << label;
     }
@@ -210,12 +213,12 @@ TEST_F(HostileCalls, APageOpensSixteenWindowsAtMost)
 TEST_F(HostileCalls, PageWindowsGoOnlyToHttpHttpsOrTheOwnOrigin)
 {
     ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
-    for (const std::string address :
-         {"javascript:alert(1)", "JAVASCRIPT:alert(1)", "java\nscript:alert(1)", "data:text/html,<script>alert(1)</script>",
-          "file:///etc/passwd", "about:blank", "app://elsewhere/index.html"}) {
+    for (const std::string address : {"javascript:alert(1)", "JAVASCRIPT:alert(1)", "java\nscript:alert(1)",
+                                      "data:text/html,<script>alert(1)</script>", "file:///etc/passwd", "about:blank",
+                                      "app://elsewhere/index.html"}) {
         EXPECT_EQ(run(create_call("elsewhere", json(address).dump())),
-                  json({{"err", "window `elsewhere` cannot be created: the address `" + address
-                                    + "` is neither http, https nor app://localhost"}}))
+                  json({{"err", "window `elsewhere` cannot be created: the address `" + address +
+                                    "` is neither http, https nor app://localhost"}}))
             << address;
         EXPECT_EQ(harness->window("elsewhere"), nullptr) << address;
     }
@@ -264,9 +267,11 @@ TEST_F(OutsideBytes, EveryCallIsAnsweredAndTheProgramStaysUp)
         json expected;  // {ok: …} or {err: …}; a string: the rejection begins with it
     };
     const Case cases[] = {
-        {"a variable naming a folder", "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Config'})",
+        {"a variable naming a folder",
+         "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Config'})",
          {{"ok", util::utf8_lossy(folders.root().string()) + "/c" + replaced}}},
-        {"a folder's name on disk", "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Download'})",
+        {"a folder's name on disk",
+         "__HOST__.core.invoke('plugin:path|resolve_directory', {directory: 'Download'})",
          {{"ok", home + "/D" + replaced}}},
         {"a redirect to a host of such bytes",
          "__HOST__.core.invoke('download_pdf', {url: location.origin + '/moved.pdf'})",
@@ -277,7 +282,8 @@ TEST_F(OutsideBytes, EveryCallIsAnsweredAndTheProgramStaysUp)
         {"a file name in GBK, into that folder",
          "__HOST__.core.invoke('download_pdf', {url: location.origin + '/gbk.pdf'})",
          {{"ok", home + "/D" + replaced + "/gbk.pdf"}}},
-        {"a failing server's own texts", "__HOST__.core.invoke('download_pdf', {url: location.origin + '/missing.pdf'})",
+        {"a failing server's own texts",
+         "__HOST__.core.invoke('download_pdf', {url: location.origin + '/missing.pdf'})",
          {{"err", "HTTP status client error (404 Not Found) for url (" + site.url("/missing.pdf") + ")"}}},
     };
     for (const auto& c : cases) {

@@ -57,9 +57,8 @@ protected:
 
     bool wait_for_title(const std::string& title)
     {
-        return harness->wait_until([&] {
-            return !webkit_web_view_is_loading(window().web_view()) && run("return document.title;") == title;
-        });
+        return harness->wait_until(
+            [&] { return !webkit_web_view_is_loading(window().web_view()) && run("return document.title;") == title; });
     }
 
     // The addresses in the window's history: those behind the current entry, then the current.
@@ -197,9 +196,8 @@ TEST_F(LoadFailure, LoadsThatAreNotTheDocumentsOwnFailureLeaveThePageAlone)
     ASSERT_TRUE(wait_for_title("back"));
     const std::string unreachable = "http://" + address + ":" + std::to_string(closed_port(address)) + "/frame";
     const std::pair<std::string, std::string> cases[] = {
-        {"a frame that cannot load",
-         "const frame = document.createElement('iframe'); frame.src = " + json(unreachable).dump()
-             + "; document.body.append(frame);"},
+        {"a frame that cannot load", "const frame = document.createElement('iframe'); frame.src = " +
+                                         json(unreachable).dump() + "; document.body.append(frame);"},
         {"a navigation that turns into a download", "location.href = '/file.bin';"},
     };
     for (const auto& [name, action] : cases) {
@@ -229,7 +227,8 @@ TEST_F(LoadFailure, TheBridgeAdmitsNothingFromTheErrorPage)
     // Nor does a request with the real invoke key get through.
     const std::string key(harness->application().invoke_key());
     const auto answers = run(R"(
-        const key = )" + json(key).dump() + R"(;
+        const key = )" + json(key).dump() +
+                             R"(;
         const answers = {};
         for (const cmd of ['plugin:app|version', 'download_pdf']) {
             answers[cmd] = {};

@@ -44,7 +44,7 @@ constexpr const char* kLinksPage = R"HTML(<!DOCTYPE html>
 enum class Outcome { Download, InPageWindow, PassedOn };
 
 struct LinkCase {
-    const char* clicked;   // CSS selector of the element clicked
+    const char* clicked;  // CSS selector of the element clicked
     Outcome outcome;
     const char* expected;  // Download: request target at the site; InPageWindow: frame address
 };
@@ -67,7 +67,8 @@ protected:
         return run(R"(
             window.reached = [];
             document.querySelectorAll('[id^="toast-"]').forEach((notice) => notice.remove());
-            document.querySelector()" + json(selector).dump() + R"().click();
+            document.querySelector()" +
+                   json(selector).dump() + R"().click();
             const frame = document.querySelector("#external-modal iframe");
             const report = {reached: window.reached, notices: document.querySelectorAll('[id^="toast-"]').length,
                             frame: frame ? frame.src : null};
@@ -123,8 +124,8 @@ TEST_F(PageLinks, TakesOverOnlyBlankLinksWithAnAddress)
             break;
         }
         case Outcome::PassedOn:
-            EXPECT_EQ(report["reached"], json::array({{{"id", json(link.clicked).get<std::string>().substr(1)},
-                                                       {"prevented", false}}}));
+            EXPECT_EQ(report["reached"],
+                      json::array({{{"id", json(link.clicked).get<std::string>().substr(1)}, {"prevented", false}}}));
             EXPECT_EQ(report["notices"], 0);
             EXPECT_EQ(report["frame"], nullptr);
             break;

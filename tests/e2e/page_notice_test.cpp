@@ -96,7 +96,8 @@ TEST_F(PageNotice, TakesAPdfLinkFromClickToFileAndOffersToOpenIt)
                                      "<line x1=\"12\" y1=\"15\" x2=\"12\" y2=\"3\"></line>"},
                             {"buttons", json::array()},
                             {"spans", json::array({"font-size:14px;"})}}}));
-    EXPECT_EQ(run("const icon = document.querySelector('#" + id + " svg'); return ['width', 'height', 'viewBox', "
+    EXPECT_EQ(run("const icon = document.querySelector('#" + id +
+                  " svg'); return ['width', 'height', 'viewBox', "
                   "'fill', 'stroke', 'stroke-width'].map((name) => icon.getAttribute(name));"),
               json::array({"20", "20", "0 0 24 24", "none", "currentColor", "2"}));
     EXPECT_EQ(run("return calls.map((call) => [call.cmd, call.args]);"),
@@ -116,8 +117,9 @@ TEST_F(PageNotice, TakesAPdfLinkFromClickToFileAndOffersToOpenIt)
     EXPECT_EQ(success["blocks"][0]["style"], kRowStyle);
     EXPECT_EQ(success["blocks"][0]["text"], "下载成功！");
     EXPECT_EQ(success["blocks"][0]["spans"], json::array({"font-size:15px;font-weight:bold;"}));
-    EXPECT_EQ(success["blocks"][0]["icon"],
-              "<path d=\"M22 11.08V12a10 10 0 1 1-5.93-9.14\"></path><polyline points=\"22 4 12 14.01 9 11.01\"></polyline>");
+    EXPECT_EQ(
+        success["blocks"][0]["icon"],
+        "<path d=\"M22 11.08V12a10 10 0 1 1-5.93-9.14\"></path><polyline points=\"22 4 12 14.01 9 11.01\"></polyline>");
     EXPECT_EQ(success["blocks"][1]["style"],
               "margin-top:8px;font-size:12px;opacity:0.9;word-break:break-all;max-width:250px;");
     EXPECT_EQ(success["blocks"][1]["text"], "保存至: " + saved);
@@ -129,8 +131,8 @@ TEST_F(PageNotice, TakesAPdfLinkFromClickToFileAndOffersToOpenIt)
                                       "cursor:pointer;font-weight:bold;font-size:12px;"}},
                            {{"id", "close-btn-" + id}, {"text", "关闭"}, {"style", kCloseStyle}}}));
     // The colour fades over 0.3 s.
-    ASSERT_TRUE(wait_in_page("getComputedStyle(document.getElementById('" + id +
-                             "')).backgroundColor === 'rgb(40, 167, 69)'"));
+    ASSERT_TRUE(
+        wait_in_page("getComputedStyle(document.getElementById('" + id + "')).backgroundColor === 'rgb(40, 167, 69)'"));
     snapshot("page-notice-success");
 
     // The open button hands the saved file to the desktop's PDF application, and may be used
@@ -174,8 +176,8 @@ TEST_F(PageNotice, ShowsAFailureInRedUntilClosed)
     EXPECT_EQ(failure["blocks"][2]["style"], "margin-top:12px;display:flex;justify-content:flex-end;");
     EXPECT_EQ(failure["blocks"][2]["buttons"],
               json::array({{{"id", "close-err-" + id}, {"text", "关闭"}, {"style", kCloseStyle}}}));
-    ASSERT_TRUE(wait_in_page("getComputedStyle(document.getElementById('" + id +
-                             "')).backgroundColor === 'rgb(220, 53, 69)'"));
+    ASSERT_TRUE(
+        wait_in_page("getComputedStyle(document.getElementById('" + id + "')).backgroundColor === 'rgb(220, 53, 69)'"));
     snapshot("page-notice-failure");
 
     run("document.getElementById('close-err-" + id + "').click();");

@@ -22,8 +22,7 @@ TEST_F(PageScripts, AScriptThatFailsAtItsTopDoesNotStopTheOnesAfterIt)
         "window.steps.push('after the script that does not parse');",
     };
     ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p>"));
-    EXPECT_EQ(run("return window.steps;"),
-              json({"first", "after the throw", "after the script that does not parse"}));
+    EXPECT_EQ(run("return window.steps;"), json({"first", "after the throw", "after the script that does not parse"}));
     // The bridge and __HOST__ come after them, the window's own script (it takes over
     // window.open) last of all.
     EXPECT_EQ(run(settle("__HOST__.core.invoke('plugin:app|version')")), json({{"ok", "1.1.10"}}));

@@ -66,10 +66,7 @@ protected:
 
     json page(const std::string& body) { return run(std::string(kTools) + body); }
 
-    void open_first()
-    {
-        page("document.getElementById('first').click(); await settle();");
-    }
+    void open_first() { page("document.getElementById('first').click(); await settle();"); }
 };
 
 TEST_F(PageWindow, OpensCentredWithItsPartsAndIsReplacedByTheNext)
@@ -100,11 +97,10 @@ TEST_F(PageWindow, OpensCentredWithItsPartsAndIsReplacedByTheNext)
     EXPECT_EQ(parts["overlay"], "position:fixed;top:0;left:0;width:100%;height:100%;background:rgba(0,0,0,0.5);"
                                 "z-index:2147483647;backdrop-filter:blur(3px);");
     EXPECT_EQ(parts["modalParent"], "external-overlay");
-    EXPECT_EQ(parts["modal"],
-              "position:fixed;top:50%;left:50%;width:90%;height:90%;transform:translate(-50%, -50%);"
-              "background:#fff;border-radius:8px;box-shadow:0 10px 30px rgba(0,0,0,0.3);display:flex;"
-              "flex-direction:column;overflow:hidden;animation:popIn 0.3s ease;"
-              "transition: width 0.2s, height 0.2s, border-radius 0.2s;");
+    EXPECT_EQ(parts["modal"], "position:fixed;top:50%;left:50%;width:90%;height:90%;transform:translate(-50%, -50%);"
+                              "background:#fff;border-radius:8px;box-shadow:0 10px 30px rgba(0,0,0,0.3);display:flex;"
+                              "flex-direction:column;overflow:hidden;animation:popIn 0.3s ease;"
+                              "transition: width 0.2s, height 0.2s, border-radius 0.2s;");
     EXPECT_EQ(parts["header"], "padding:10px 15px;background:#f8f9fa;border-bottom:1px solid #e9ecef;display:flex;"
                                "justify-content:space-between;align-items:center;user-select:none;cursor:move;");
     EXPECT_EQ(parts["title"], "font-weight:bold;color:#333;font-size:14px;display:flex;align-items:center;gap:10px;"
@@ -130,14 +126,14 @@ TEST_F(PageWindow, OpensCentredWithItsPartsAndIsReplacedByTheNext)
               json::array({site.url("/docs/inner.html"),
                            "accelerometer; autoplay; clipboard-write; encrypted-media; gyroscope; picture-in-picture",
                            true, "flex:1;border:none;width:100%;background:#fff;", false}));
-    EXPECT_EQ(parts["handles"],
-              json::array({{"position:absolute;bottom:0;right:0;width:20px;height:20px;cursor:se-resize;z-index:102;"
-                            "display:flex;align-items:flex-end;justify-content:flex-end;padding:2px;",
-                            "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\"><path d=\"M12 12 L4 12 L12 4 Z\" "
-                            "fill=\"#ccc\"></path></svg>"},
-                           {"position:absolute;top:0;right:0;width:5px;height:100%;cursor:e-resize;z-index:101;", ""},
-                           {"position:absolute;bottom:0;left:0;width:100%;height:5px;cursor:s-resize;z-index:101;",
-                            ""}}));
+    EXPECT_EQ(
+        parts["handles"],
+        json::array({{"position:absolute;bottom:0;right:0;width:20px;height:20px;cursor:se-resize;z-index:102;"
+                      "display:flex;align-items:flex-end;justify-content:flex-end;padding:2px;",
+                      "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\"><path d=\"M12 12 L4 12 L12 4 Z\" "
+                      "fill=\"#ccc\"></path></svg>"},
+                     {"position:absolute;top:0;right:0;width:5px;height:100%;cursor:e-resize;z-index:101;", ""},
+                     {"position:absolute;bottom:0;left:0;width:100%;height:5px;cursor:s-resize;z-index:101;", ""}}));
     EXPECT_EQ(parts["minIcon"][0],
               "position:fixed;bottom:20px;right:20px;width:50px;height:50px;background:#dc3545;border-radius:50%;"
               "box-shadow:0 4px 12px rgba(0,0,0,0.3);display:none;justify-content:center;align-items:center;"
@@ -200,12 +196,13 @@ TEST_F(PageWindow, MaximisesAndRestoresTheInlineValues)
                 viewport: [innerWidth, innerHeight]};)");
     const int width = centred["viewport"][0], height = centred["viewport"][1];
     EXPECT_EQ(centred["before"], json::array({"90%", "90%", "50%", "50%", "translate(-50%, -50%)", "8px"}));
-    EXPECT_EQ(centred["maximised"],
-              json::array({json::array({"100%", "100%", "0px", "0px", "none", "0px"}),
-                           json::array({0, 0, width, height}), "还原",
-                           "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\" fill=\"none\" stroke=\"currentColor\" "
-                           "stroke-width=\"1.5\"><rect x=\"3\" y=\"1\" width=\"8\" height=\"8\"></rect>"
-                           "<polyline points=\"1,3 1,11 9,11\"></polyline></svg>"}));
+    EXPECT_EQ(
+        centred["maximised"],
+        json::array({json::array({"100%", "100%", "0px", "0px", "none", "0px"}), json::array({0, 0, width, height}),
+                     "还原",
+                     "<svg width=\"12\" height=\"12\" viewBox=\"0 0 12 12\" fill=\"none\" stroke=\"currentColor\" "
+                     "stroke-width=\"1.5\"><rect x=\"3\" y=\"1\" width=\"8\" height=\"8\"></rect>"
+                     "<polyline points=\"1,3 1,11 9,11\"></polyline></svg>"}));
     EXPECT_EQ(centred["after"], json::array({"90%", "90%", "50%", "50%", "translate(-50%, -50%)", "8px"}));
     EXPECT_EQ(centred["box"], json::array({width / 20, height / 20, width * 9 / 10, height * 9 / 10}));
     EXPECT_EQ(centred["title"], "最大化");
@@ -254,8 +251,8 @@ TEST_F(PageWindow, DragsByTheTitleBarOnly)
     EXPECT_EQ(drag["moved"], json::array({start[0].get<int>() - 50, start[1].get<int>() + 40, start[2], start[3]}));
     EXPECT_EQ(drag["released"], json::array({"move", "auto"}));
     EXPECT_EQ(drag["after"], drag["moved"]);
-    EXPECT_EQ(drag["outside"], json::array({start[0].get<int>() - 50 - 1010, start[1].get<int>() + 40 - 1010,
-                                            start[2], start[3]}));
+    EXPECT_EQ(drag["outside"],
+              json::array({start[0].get<int>() - 50 - 1010, start[1].get<int>() + 40 - 1010, start[2], start[3]}));
 
     // Neither a press on a title-bar button nor one on a maximised window's title bar drags.
     const json refused = page(R"(
@@ -309,8 +306,8 @@ TEST_F(PageWindow, ResizesByItsHandlesDownToTheMinimum)
     EXPECT_EQ(resized["shorter"], json::array({left, top, width + 32, height - 50}));
     EXPECT_EQ(resized["corner"], "se-resize");
     EXPECT_EQ(resized["smallest"], json::array({left, top, 300, 200}));
-    EXPECT_EQ(resized["inline"], json::array({"300px", "200px", std::to_string(top) + "px",
-                                              std::to_string(left) + "px", "none", "8px"}));
+    EXPECT_EQ(resized["inline"],
+              json::array({"300px", "200px", std::to_string(top) + "px", std::to_string(left) + "px", "none", "8px"}));
 
     // Resizing a maximised window is allowed; restoring puts back the size from before.
     const json maximised = page(R"(

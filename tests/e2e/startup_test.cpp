@@ -105,18 +105,21 @@ TEST_F(StartUp, FollowsTheFreezeSwitchAndTheContentSecurityPolicy)
     const std::string probe = "try { Object.prototype.quizExtra = 1; } catch (e) {}"
                               "return [Object.isFrozen(Object.prototype), ({}).quizExtra === 1];";
     for (const bool freeze : {false, true}) {
-        AppHarness harness({.service_address = site.url("/"),
-                            .adjust_config = [&](context::AppConfig& config) { config.security.freeze_prototype = freeze; }});
+        AppHarness harness({.service_address = site.url("/"), .adjust_config = [&](context::AppConfig& config) {
+                                config.security.freeze_prototype = freeze;
+                            }});
         ASSERT_TRUE(harness.wait_for_url(*harness.window(), site.url("/")));
         ASSERT_TRUE(harness.wait_for_load(*harness.window()));
-        EXPECT_EQ(harness.evaluate(*harness.window(), probe).value_or(nullptr), nlohmann::json::array({freeze, !freeze}))
+        EXPECT_EQ(harness.evaluate(*harness.window(), probe).value_or(nullptr),
+                  nlohmann::json::array({freeze, !freeze}))
             << "freeze " << freeze;
     }
 
     // A policy that forbids scripts keeps the start page from running its script at all.
     const std::string policy = "script-src 'none'";
-    AppHarness harness({.service_address = site.url("/"),
-                        .adjust_config = [&](context::AppConfig& config) { config.security.content_security_policy = policy; }});
+    AppHarness harness({.service_address = site.url("/"), .adjust_config = [&](context::AppConfig& config) {
+                            config.security.content_security_policy = policy;
+                        }});
     ASSERT_TRUE(harness.wait_for_load(*harness.window()));
     harness.pump(std::chrono::milliseconds(500));
     EXPECT_EQ(harness.current_url(*harness.window()), "app://localhost/index.html");

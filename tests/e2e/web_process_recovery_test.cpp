@@ -27,7 +27,8 @@ class WebProcessRecovery : public PageSite {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(open("/", "<!DOCTYPE html><title>site</title><p>site</p><script>console.log('site page loaded')</script>"));
+        ASSERT_TRUE(
+            open("/", "<!DOCTYPE html><title>site</title><p>site</p><script>console.log('site page loaded')</script>"));
         count_web_process_ends(ends_);
     }
 
@@ -45,8 +46,8 @@ protected:
     // The page is there again: a fresh document of the site, with the bridge in it.
     bool page_is_back()
     {
-        if (!wait_in_page("location.href === " + json(site.url("/")).dump()
-                          + " && document.readyState === 'complete' && !window.marked"))
+        if (!wait_in_page("location.href === " + json(site.url("/")).dump() +
+                          " && document.readyState === 'complete' && !window.marked"))
             return false;
         const auto answer = run(settle("__HOST__.core.invoke('plugin:app|version')"));
         return answer == json({{"ok", "1.1.10"}});
@@ -65,8 +66,8 @@ GtkWidget* shown_reload_button(GtkWidget* widget)
         gtk_container_foreach(
             GTK_CONTAINER(widget),
             [](GtkWidget* child, gpointer found) {
-                if (GTK_IS_BUTTON(child) && gtk_widget_get_visible(child)
-                    && std::string_view(gtk_button_get_label(GTK_BUTTON(child))) == platform::kReloadButtonLabel)
+                if (GTK_IS_BUTTON(child) && gtk_widget_get_visible(child) &&
+                    std::string_view(gtk_button_get_label(GTK_BUTTON(child))) == platform::kReloadButtonLabel)
                     *static_cast<GtkWidget**>(found) = child;
             },
             &found);

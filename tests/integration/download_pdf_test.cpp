@@ -35,10 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::Gate;
 using test_support::HttpFixture;
-using test_support::names_in;
-using test_support::read_file;
 using test_support::HttpRequest;
 using test_support::HttpResponse;
+using test_support::names_in;
+using test_support::read_file;
 using Outcome = std::expected<std::string, std::string>;
 
 constexpr auto kDeadline = std::chrono::seconds(60);
@@ -185,7 +185,8 @@ TEST_F(DownloadPdf, ErrorStatusIsAFailureAndSavesNothing)
         std::string text;
     } cases[] = {
         {"/missing.pdf", "HTTP status client error (404 Not Found) for url (" + site_.url("/missing.pdf") + ")"},
-        {"/server.pdf", "HTTP status server error (500 Internal Server Error) for url (" + site_.url("/server.pdf") + ")"},
+        {"/server.pdf",
+         "HTTP status server error (500 Internal Server Error) for url (" + site_.url("/server.pdf") + ")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -211,8 +212,7 @@ TEST_F(DownloadPdf, NineRedirectsAreFollowedAndTheTenthFails)
 
     const Outcome refused = download(site_.url(ten));
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(),
-              "error following redirect for url (" + site_.url("/ten/9") + "): too many redirects");
+    EXPECT_EQ(refused.error(), "error following redirect for url (" + site_.url("/ten/9") + "): too many redirects");
     EXPECT_EQ(site_.requests().size(), 10u + 10u);
     EXPECT_EQ(site_.requests().back().target, "/ten/9");
 }
@@ -333,7 +333,8 @@ TEST_F(DownloadPdf, SixtyFourSlowDownloadsOfOneLinkProgressTogether)
     for (int i = 0; i < kCount; ++i) {
         auto promise = std::make_shared<std::promise<Outcome>>();
         answers.push_back(promise->get_future());
-        app::download_pdf(site_.url("/same.pdf"), [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
+        app::download_pdf(site_.url("/same.pdf"),
+                          [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
     }
 
     std::set<std::string> paths;
@@ -448,8 +449,19 @@ TEST_F(DownloadPdf, LongNamesAreShortenedAndEveryCopySaves)
     } cases[] = {
         {"/" + std::string(251, 'a') + ".pdf", std::string(251, 'a') + ".pdf", std::string(247, 'a') + "_100.pdf"},
         {"/" + std::string(10000, 'b'), std::string(251, 'b') + ".pdf", std::string(247, 'b') + "_100.pdf"},
-        {"/" + wide + ".PDF", [] { std::string s; for (int i = 0; i < 83; ++i) s += "中"; return s + ".PDF"; }(),
-         [] { std::string s; for (int i = 0; i < 82; ++i) s += "中"; return s + "_100.pdf"; }()},
+        {"/" + wide + ".PDF",
+         [] {
+             std::string s;
+             for (int i = 0; i < 83; ++i)
+                 s += "中";
+             return s + ".PDF";
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 82; ++i)
+                 s += "中";
+             return s + "_100.pdf";
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
@@ -505,7 +517,8 @@ TEST_F(DownloadPdf, FolderSettingWithEscapedQuotesNamesThatFolder)
 {
     const fs::path folder = root_.path() / "home" / "My \"DL\" \\ 2";
     fs::create_directories(folder);
-    std::ofstream(root_.path() / "config" / "user-dirs.dirs") << R"(XDG_DOWNLOAD_DIR="$HOME/My \"DL\" \\ 2")" << "\n";
+    std::ofstream(root_.path() / "config" / "user-dirs.dirs") << R"(XDG_DOWNLOAD_DIR="$HOME/My \"DL\" \\ 2")"
+                                                              << "\n";
     site_.serve("/a.pdf", HttpResponse::pdf("%PDF"));
     const Outcome saved = download(site_.url("/a.pdf"));
     ASSERT_TRUE(saved.has_value()) << saved.error();
@@ -606,7 +619,9 @@ TEST_F(DownloadPdf, ProxiesFromTheEnvironmentInEitherCase)
         {{{"HTTP_PROXY", proxy.url("")}, {"NO_PROXY", "127.0.0.1"}}, site_.url("/direct.pdf"), ""},
         {{{"HTTP_PROXY", proxy.url("")}, {"no_proxy", "localhost,127.0.0.1"}}, site_.url("/direct.pdf"), ""},
         // A proxy for http is not one for https.
-        {{{"HTTP_PROXY", proxy.url("")}}, "https://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/a.pdf", ""},
+        {{{"HTTP_PROXY", proxy.url("")}},
+         "https://127.0.0.1:" + std::to_string(test_support::closed_port()) + "/a.pdf",
+         ""},
     };
     for (const auto& c : cases) {
         test_support::ScopedEnvironment settings;
@@ -645,7 +660,8 @@ TEST_F(DownloadPdf, TransferThreadsAreAFewNamedEngines)
         if (name.starts_with("http"))
             engines.insert(name);
     }
-    EXPECT_EQ(engines, (std::multiset<std::string>{"http-engine-0", "http-engine-1", "http-engine-2", "http-engine-3"}));
+    EXPECT_EQ(engines,
+              (std::multiset<std::string>{"http-engine-0", "http-engine-1", "http-engine-2", "http-engine-3"}));
 }
 
 }  // namespace

@@ -136,10 +136,17 @@ TEST_F(OpenFile, RefusesASavedNameThatNoLongerNamesTheSavedFile)
         const char* what;
         std::function<void()> swap;
     } cases[] = {
-        {"a link to another file", [&] { fs::remove(saved_); fs::create_symlink(elsewhere, saved_); }},
+        {"a link to another file",
+         [&] {
+             fs::remove(saved_);
+             fs::create_symlink(elsewhere, saved_);
+         }},
         // Following it would even reach the saved file: a link is refused as such.
         {"a link to the saved file itself",
-         [&] { fs::rename(saved_, moved_aside); fs::create_symlink(moved_aside, saved_); }},
+         [&] {
+             fs::rename(saved_, moved_aside);
+             fs::create_symlink(moved_aside, saved_);
+         }},
         {"another file moved over it", [&] { fs::rename(elsewhere, saved_); }},
     };
     for (const auto& c : cases) {
@@ -160,7 +167,9 @@ TEST_F(OpenFile, RefusesASavedNameThatNoLongerNamesTheSavedFile)
 // beside them still opens.
 TEST_F(OpenFile, RefusesASavedFileThatWouldRunSomethingAndLeavesIt)
 {
-    const std::string elf("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0", 20);
+    const std::string elf("\x7f"
+                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0",
+                          20);
     const struct {
         const char* name;
         std::string content;
@@ -169,11 +178,11 @@ TEST_F(OpenFile, RefusesASavedFileThatWouldRunSomethingAndLeavesIt)
         {"evil.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=sh -c 'touch /tmp/owned'\n"},
         {"EVIL.DESKTOP", "[Desktop Entry]\nType=Application\nExec=true\n"},
         {"run.sh", "echo owned\n"},                      // a script by its name alone
-        {"notes", "#!/bin/sh\necho owned\n"},           // by its first line alone
+        {"notes", "#!/bin/sh\necho owned\n"},            // by its first line alone
         {"notes.txt", "#!/usr/bin/python3\nprint()\n"},  // whatever its name says
         {"tool.py", "print('owned')\n"},
         {"page.js", "console.log('owned');\n"},
-        {"program", elf},                                // by its first bytes alone
+        {"program", elf},  // by its first bytes alone
         {"setup.exe", std::string("MZ\x90\0\x03\0\0\0", 8)},
         {"report.pdf", "%PDF-1.4\n", fs::perms::owner_exec},  // marked executable
     };

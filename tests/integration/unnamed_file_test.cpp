@@ -63,7 +63,12 @@ TEST_P(UnnamedFileTest, HasNoTrustedNameUntilLinkedThenKeepsItsIdentity)
     struct stat status {};
     ASSERT_EQ(::stat(path("a.pdf").c_str(), &status), 0);
     EXPECT_EQ(file->identity(), (platform::FileIdentity{status.st_dev, status.st_ino}));
-    EXPECT_EQ(status.st_mode & 0777, 0644 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+    EXPECT_EQ(
+        status.st_mode & 0777, 0644 & ~[] {
+            const mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }());
 }
 
 TEST_P(UnnamedFileTest, DroppedUnlinkedLeavesNothing)
@@ -120,8 +125,8 @@ TEST_P(UnnamedFileTest, ConcurrentWalksNeverShareAName)
             const std::string body = "body " + std::to_string(i);
             if (!file->write(bytes_of(body)))
                 return;
-            auto linked =
-                platform::link_under_first_free_name(*file, folder_.string(), NameSeries{"notes.docx", "notes", ".docx"});
+            auto linked = platform::link_under_first_free_name(*file, folder_.string(),
+                                                               NameSeries{"notes.docx", "notes", ".docx"});
             answers[i] = linked ? *linked : linked.error();
         });
     for (auto& thread : threads)

@@ -119,8 +119,8 @@ UserFolders::UserFolders(const std::filesystem::path& root) : root_(root)
 std::string own_loopback_address()
 {
     const auto pid = static_cast<unsigned>(getpid());
-    return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "."
-        + std::to_string(2 + (pid / 62500) % 250);
+    return "127." + std::to_string(1 + pid % 250) + "." + std::to_string((pid / 250) % 250) + "." +
+           std::to_string(2 + (pid / 62500) % 250);
 }
 
 AppHarness::AppHarness(Options options)
@@ -173,7 +173,8 @@ std::shared_ptr<platform::Window> AppHarness::window(std::string_view label)
 void AppHarness::capture_console(const platform::Window& window)
 {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(window.web_view());
-    auto* sink = std::make_unique<std::shared_ptr<std::vector<ConsoleLine>>>(console_).release();  // freed with the signal
+    auto* sink =
+        std::make_unique<std::shared_ptr<std::vector<ConsoleLine>>>(console_).release();  // freed with the signal
     g_signal_connect_data(
         manager, (std::string("script-message-received::") + kConsoleHandler).c_str(),
         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -181,12 +182,13 @@ void AppHarness::capture_console(const platform::Window& window)
             platform::GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
             const auto json = nlohmann::json::parse(text.get(), nullptr, false);
             if (json.is_object())
-                lines.push_back({json.value("level", ""), json.value("text", ""), json.value("url", ""),
-                                 json.value("top", true)});
+                lines.push_back(
+                    {json.value("level", ""), json.value("text", ""), json.value("url", ""), json.value("top", true)});
         }),
         sink,
         [](gpointer data, GClosure*) {
-            std::unique_ptr<std::shared_ptr<std::vector<ConsoleLine>>>{static_cast<std::shared_ptr<std::vector<ConsoleLine>>*>(data)};
+            std::unique_ptr<std::shared_ptr<std::vector<ConsoleLine>>>{
+                static_cast<std::shared_ptr<std::vector<ConsoleLine>>*>(data)};
         },
         GConnectFlags{});
     webkit_user_content_manager_register_script_message_handler(manager, kConsoleHandler);
@@ -196,7 +198,8 @@ bool AppHarness::wait_until(const std::function<bool()>& done, std::chrono::mill
 {
     const auto end = std::chrono::steady_clock::now() + deadline;
     // Blocks in the loop like the program does; the tick only makes sure `done` is asked again.
-    const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool met = true;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) {

@@ -77,8 +77,8 @@ struct ConsoleLine {
 class AppHarness {
 public:
     struct Options {
-        std::string service_address;      // where the start page sends the window
-        bool create_main_window = true;   // the real setup step
+        std::string service_address;     // where the start page sends the window
+        bool create_main_window = true;  // the real setup step
         // Changes the shipped configuration before the application is built.
         std::function<void(context::AppConfig&)> adjust_config;
         // Scripts every window runs first, each on its own, in this order.

@@ -35,8 +35,8 @@ namespace test_support {
 
 struct HttpRequest {
     std::string method;
-    std::string target;  // as sent: path and query
-    std::string path;    // the target without its query
+    std::string target;                                        // as sent: path and query
+    std::string path;                                          // the target without its query
     std::vector<std::pair<std::string, std::string>> headers;  // in order, names as sent
     std::string body;
 

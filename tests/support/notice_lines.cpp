@@ -10,7 +10,8 @@ void collect(GtkWidget* widget, std::vector<GtkWidget*>& all)
     if (GTK_IS_CONTAINER(widget))
         gtk_container_forall(
             GTK_CONTAINER(widget),
-            [](GtkWidget* child, gpointer into) { collect(child, *static_cast<std::vector<GtkWidget*>*>(into)); }, &all);
+            [](GtkWidget* child, gpointer into) { collect(child, *static_cast<std::vector<GtkWidget*>*>(into)); },
+            &all);
 }
 
 std::vector<GtkWidget*> named(GtkWindow* window, std::string_view name)
@@ -49,7 +50,7 @@ std::vector<NoticeLine> notice_lines(GtkWindow* window)
         line.widget = widget;
         GtkStyleContext* style = gtk_widget_get_style_context(widget);
         line.state = gtk_style_context_has_class(style, "succeeded") ? "succeeded"
-                   : gtk_style_context_has_class(style, "failed")    ? "failed"
+                     : gtk_style_context_has_class(style, "failed")  ? "failed"
                                                                      : "running";
         std::vector<GtkWidget*> parts;
         collect(widget, parts);

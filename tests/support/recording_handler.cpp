@@ -132,7 +132,8 @@ void point_environment_at(const fs::path& folder)
 // launched may only get going once that process has ended.
 void use_process_desktop()
 {
-    if (const char* inherited = std::getenv(kDesktopVariable); inherited && fs::is_directory(fs::path(inherited) / "own")) {
+    if (const char* inherited = std::getenv(kDesktopVariable);
+        inherited && fs::is_directory(fs::path(inherited) / "own")) {
         point_environment_at(inherited);
         return;
     }

@@ -26,8 +26,11 @@
 namespace test_support {
 
 inline constexpr std::array<std::string_view, 9> kRecordedFileTypes = {
-    "application/pdf", "application/octet-stream", "application/zip", "text/plain", "text/html",
-    "image/png",       "image/jpeg",               "image/gif",       "inode/directory",
+    "application/pdf", "application/octet-stream",
+    "application/zip", "text/plain",
+    "text/html",       "image/png",
+    "image/jpeg",      "image/gif",
+    "inode/directory",
 };
 inline constexpr std::array<std::string_view, 5> kRecordedSchemes = {"http", "https", "mailto", "tel", "ftp"};
 

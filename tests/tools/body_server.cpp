@@ -129,8 +129,7 @@ void serve(int fd)
         if (send_head(fd, 200, count * 2) && send_generated(fd, count, name, count)) {
             // Hold the connection until the client leaves.
             pollfd waiting{fd, POLLIN, 0};
-            while (::poll(&waiting, 1, -1) >= 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
-            }
+            while (::poll(&waiting, 1, -1) >= 0 && ::recv(fd, buffer, sizeof buffer, 0) > 0) {}
         }
     } else if (target.starts_with("/drip/") && split_generated(target.substr(6), count, name)) {
         // One byte a second, until the body is out or the client leaves.

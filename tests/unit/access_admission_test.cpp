@@ -37,7 +37,8 @@ struct Call {
 
 Admission admit(const Call& call)
 {
-    return admit_page_call(authority(), call.command, [&] { return call.window; }, call.window, call.address);
+    return admit_page_call(
+        authority(), call.command, [&] { return call.window; }, call.window, call.address);
 }
 
 std::string refusal_text(const Admission& admission)
@@ -177,8 +178,8 @@ TEST(AccessAdmission, survives_a_move_of_the_authority)
     ASSERT_TRUE(table);
     AccessAuthority first(make_manifest_map(), std::move(*table), kOwn);
     AccessAuthority moved = std::move(first);
-    const Admission admission =
-        admit_page_call(moved, "plugin:path|join", [] { return std::string("main"); }, "main", "app://localhost/");
+    const Admission admission = admit_page_call(
+        moved, "plugin:path|join", [] { return std::string("main"); }, "main", "app://localhost/");
     ASSERT_TRUE(std::holds_alternative<RouteToGroup>(admission));
     EXPECT_EQ(moved.lock().manifests().size(), 11u);
 }

@@ -54,10 +54,10 @@ TEST(AccessManifests, count_commands_permissions_and_default_members_per_group)
         std::size_t commands;
         std::size_t defaults;
     };
-    const Counts table[] = {{"core", 0, 9},        {"core:app", 14, 7},     {"core:event", 4, 4},
-                            {"core:image", 5, 5},  {"core:menu", 22, 22},   {"core:path", 8, 8},
+    const Counts table[] = {{"core", 0, 9},           {"core:app", 14, 7},   {"core:event", 4, 4},
+                            {"core:image", 5, 5},     {"core:menu", 22, 22}, {"core:path", 8, 8},
                             {"core:resources", 1, 1}, {"core:tray", 11, 11}, {"core:webview", 18, 4},
-                            {"core:window", 76, 26}, {"shell", 5, 1}};
+                            {"core:window", 76, 26},  {"shell", 5, 1}};
     std::size_t commands = 0, permissions = 0, bundles = 0, members = 0;
     for (const Counts& row : table) {
         const PermissionManifest& manifest = manifests().at(row.key);
@@ -78,6 +78,8 @@ TEST(AccessManifests, count_commands_permissions_and_default_members_per_group)
 
 TEST(AccessManifests, list_each_groups_commands_in_permission_order)
 {
+    // Long lists of names, packed by hand: the formatter would give each name a line of its own.
+    // clang-format off
     EXPECT_EQ(commands_of(manifests().at("core:app")),
               (Names{"app_hide", "app_show", "bundle_type", "default_window_icon", "fetch_data_store_identifiers",
                      "host_version", "identifier", "name", "register_listener", "remove_data_store", "remove_listener",
@@ -119,6 +121,7 @@ TEST(AccessManifests, list_each_groups_commands_in_permission_order)
                      "set_visible_on_all_workspaces", "show", "start_dragging", "start_resize_dragging", "theme",
                      "title", "toggle_maximize", "unmaximize", "unminimize"}));
     EXPECT_EQ(commands_of(manifests().at("shell")), (Names{"execute", "kill", "open", "spawn", "stdin_write"}));
+    // clang-format on
 }
 
 TEST(AccessManifests, derive_one_allow_and_one_deny_permission_per_command)
@@ -169,11 +172,10 @@ TEST(AccessManifests, keep_default_bundle_members_in_their_order)
     EXPECT_EQ(members("core:app"), (Names{"allow-version", "allow-name", "allow-host-version", "allow-identifier",
                                           "allow-bundle-type", "allow-register-listener", "allow-remove-listener"}));
     EXPECT_EQ(members("core:event"), (Names{"allow-listen", "allow-unlisten", "allow-emit", "allow-emit-to"}));
-    EXPECT_EQ(members("core:path"),
-              (Names{"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join", "allow-dirname",
-                     "allow-extname", "allow-basename", "allow-is-absolute"}));
-    EXPECT_EQ(members("core:webview"), (Names{"allow-get-all-webviews", "allow-webview-position",
-                                              "allow-webview-size", "allow-internal-toggle-devtools"}));
+    EXPECT_EQ(members("core:path"), (Names{"allow-resolve-directory", "allow-resolve", "allow-normalize", "allow-join",
+                                           "allow-dirname", "allow-extname", "allow-basename", "allow-is-absolute"}));
+    EXPECT_EQ(members("core:webview"), (Names{"allow-get-all-webviews", "allow-webview-position", "allow-webview-size",
+                                              "allow-internal-toggle-devtools"}));
     EXPECT_EQ(members("core:window").front(), "allow-get-all-windows");
     EXPECT_EQ(members("core:window").back(), "allow-internal-toggle-maximize");
     EXPECT_EQ(members("shell"), Names{"allow-open"});

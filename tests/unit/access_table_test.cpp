@@ -20,10 +20,10 @@ namespace {
 using access_control::AccessGrant;
 using access_control::CallerContext;
 using access_control::CallerOrigin;
+using access_control::find_grants;
 using access_control::LabelPattern;
 using access_control::RemoteOriginPattern;
 using access_control::ResolvedAccess;
-using access_control::find_grants;
 
 const ResolvedAccess& table()
 {
@@ -114,6 +114,8 @@ TEST(AccessTable, gives_each_key_local_then_the_five_remote_patterns)
 
 TEST(AccessTable, leaves_out_the_commands_no_permission_reaches)
 {
+    // The names packed by hand: the formatter would give each a line of its own.
+    // clang-format off
     const std::set<std::string> unreached = {
         "plugin:app|app_hide", "plugin:app|app_show", "plugin:app|default_window_icon",
         "plugin:app|fetch_data_store_identifiers", "plugin:app|remove_data_store", "plugin:app|set_app_theme",
@@ -122,6 +124,7 @@ TEST(AccessTable, leaves_out_the_commands_no_permission_reaches)
         "plugin:webview|set_webview_focus", "plugin:webview|set_webview_zoom", "plugin:webview|webview_close",
         "plugin:webview|webview_hide", "plugin:webview|webview_show", "plugin:window|center", "plugin:window|destroy",
         "plugin:shell|execute", "plugin:shell|kill", "plugin:shell|spawn", "plugin:shell|stdin_write"};
+    // clang-format on
     // Every command of every manifest has a key, but for these.
     for (const auto& [group, manifest] : access_control::make_manifest_map()) {
         const std::string name = group.starts_with("core:") ? group.substr(5) : group;
@@ -270,14 +273,15 @@ TEST(AccessGenerator, refuses_references_to_nothing_and_commands_named_twice)
     };
     for (const Case& c : cases) {
         const std::string capability = write("default.json", R"({"identifier": "default", "windows": ["*"],
-            "local": true, "remote": ["https://{service-host}/*"], "permissions": )" + c.permissions + "}");
+            "local": true, "remote": ["https://{service-host}/*"], "permissions": )" +
+                                                                 c.permissions + "}");
         const auto output = folder / "out.cpp";
         const auto log = folder / "log.txt";
         std::filesystem::remove(output);
-        const std::string command = python() + " " + (source / "tools/gen_access.py").string() +
-                                    " --groups " + c.groups + " --app-config " + app + " --capability " +
-                                    capability + " --service-address-file " + address + " --output " +
-                                    output.string() + " 2>" + log.string();
+        const std::string command = python() + " " + (source / "tools/gen_access.py").string() + " --groups " +
+                                    c.groups + " --app-config " + app + " --capability " + capability +
+                                    " --service-address-file " + address + " --output " + output.string() + " 2>" +
+                                    log.string();
         const int status = std::system(command.c_str());
         if (c.message.empty()) {
             EXPECT_EQ(status, 0) << read_text(log);

@@ -17,9 +17,9 @@ TEST(AssetKey, FollowsThePathRules)
         {"/docs/", "/docs"},
         {"/a//b", "/a/b"},
         {"/%E4%B8%AD.html", "/\xE4\xB8\xAD.html"},
-        {"/%FF.html", "/\xEF\xBF\xBD.html"},            // not UTF-8: U+FFFD
-        {"/%E4%B8.html", "/\xEF\xBF\xBD.html"},         // a cut-off sequence is one U+FFFD
-        {"/100%.html", "/100%.html"},                   // a lone percent sign stays
+        {"/%FF.html", "/\xEF\xBF\xBD.html"},     // not UTF-8: U+FFFD
+        {"/%E4%B8.html", "/\xEF\xBF\xBD.html"},  // a cut-off sequence is one U+FFFD
+        {"/100%.html", "/100%.html"},            // a lone percent sign stays
         {"/a%2Fb", "/a/b"},
     };
     for (const auto& [path, key] : cases)

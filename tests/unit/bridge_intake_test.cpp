@@ -66,14 +66,24 @@ TEST(BridgeIntake, RefusesInTheOrderOfItsChecks)
     };
     const Case cases[] = {
         {"method", [](auto& f) { f.method = "GET"; }, 405, "only POST and OPTIONS are allowed"},
-        {"view gone", [](auto& f) { f.alive = false; f.headers.clear(); }, 500, "failed to acquire webview reference"},
-        {"no key", [](auto& f) { f.headers.erase("quorlinth-invoke-key"); f.headers.erase("origin"); }, 400,
-         "missing Quorlinth-Invoke-Key header"},
+        {"view gone",
+         [](auto& f) {
+             f.alive = false;
+             f.headers.clear();
+         },
+         500, "failed to acquire webview reference"},
+        {"no key",
+         [](auto& f) {
+             f.headers.erase("quorlinth-invoke-key");
+             f.headers.erase("origin");
+         },
+         400, "missing Quorlinth-Invoke-Key header"},
         {"no origin", [](auto& f) { f.headers.erase("origin"); }, 400, "missing Origin header"},
         {"origin not text", [](auto& f) { f.headers["origin"] = "http://\xE4\xB8\xAD"; }, 400,
          "Origin header value must be a string"},
         {"origin null", [](auto& f) { f.headers["origin"] = "null"; }, 400, "Origin header is not a valid URL"},
-        {"no callback", [](auto& f) { f.headers.erase("quorlinth-callback"); }, 400, "missing Quorlinth-Callback header"},
+        {"no callback", [](auto& f) { f.headers.erase("quorlinth-callback"); }, 400,
+         "missing Quorlinth-Callback header"},
         {"callback not a number", [](auto& f) { f.headers["quorlinth-callback"] = "x1"; }, 400,
          "Quorlinth-Callback header value must be a numeric string"},
         {"no error id", [](auto& f) { f.headers.erase("quorlinth-error"); }, 400, "missing Quorlinth-Error header"},
@@ -150,7 +160,6 @@ TEST(BridgeIntake, ComparesKeysWhole)
     for (const auto& c : cases)
         EXPECT_EQ(platform::invoke_key_matches(c.own, c.given), c.matches) << c.given;
 }
-
 
 // The caller address names the very origin its Origin names, as admission reads addresses:
 // escapes in a host are never decoded into another host, and default ports go.
@@ -279,8 +288,8 @@ TEST(BridgeIntake, RefusesJsonNestedDeeperThan128Levels)
         EXPECT_EQ(call.error().status, 400u) << c.name;
         EXPECT_NE(call.error().text.find(c.refusal), std::string::npos) << c.name << ": " << call.error().text;
         ASSERT_FALSE(message.has_value()) << c.name;
-        EXPECT_TRUE(message.error().starts_with("recursion limit exceeded at line")
-                    || message.error().find("parse error") != std::string::npos)
+        EXPECT_TRUE(message.error().starts_with("recursion limit exceeded at line") ||
+                    message.error().find("parse error") != std::string::npos)
             << c.name << ": " << message.error();
     }
     // The message itself is the first level.

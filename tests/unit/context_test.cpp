@@ -34,9 +34,9 @@ TEST(AppContext, CarriesTheShippedValues)
     EXPECT_EQ(context.config.base_address, "app://localhost");
     const auto own = context.access_authority.own_origin();
     EXPECT_EQ(std::tie(own.scheme, own.host), std::tie(context::kOwnScheme, context::kOwnHost));
-    EXPECT_EQ(context.config.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                              "icons/128x128@2x.png", "icons/icon.icns",
-                                                              "icons/icon.ico"}));
+    EXPECT_EQ(context.config.icons,
+              (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                        "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(context.config.group_settings.empty());
 
     EXPECT_EQ(context.product.name, "Quorlinth");

@@ -125,13 +125,12 @@ TEST(DownloadNaming, CandidatesFitTheNameLimitKeepingEndingAndNumber)
 TEST(DownloadNaming, FailureOtherThanPresentStopsTheWalk)
 {
     std::vector<std::string> offered;
-    const auto created = platform::unique_pdf_download_path(
-        "/d", "a.pdf", [&](const std::string& path) -> Claimed {
-            offered.push_back(path);
-            if (offered.size() == 1)
-                return std::unexpected(CreateError::present());
-            return std::unexpected(CreateError::failed("Permission denied (os error 13)"));
-        });
+    const auto created = platform::unique_pdf_download_path("/d", "a.pdf", [&](const std::string& path) -> Claimed {
+        offered.push_back(path);
+        if (offered.size() == 1)
+            return std::unexpected(CreateError::present());
+        return std::unexpected(CreateError::failed("Permission denied (os error 13)"));
+    });
     ASSERT_FALSE(created.has_value());
     EXPECT_EQ(created.error(), "Permission denied (os error 13)");
     EXPECT_EQ(offered, (std::vector<std::string>{"/d/a.pdf", "/d/a_1.pdf"}));

@@ -24,7 +24,8 @@ TEST(GroupsEventRegistry, ReachesListenersByEventAndTarget)
     EventRegistry registry;
     const auto everything = registry.listen({.event = "tick", .window_label = "main", .handler = 1, .document = "d1"});
     const auto aimed_main = registry.listen({.event = "tick", .window_label = "main", .label = "main", .handler = 2});
-    const auto aimed_other = registry.listen({.event = "tick", .window_label = "other", .label = "other", .handler = 3});
+    const auto aimed_other = registry.listen(
+        {.event = "tick", .window_label = "other", .label = "other", .handler = 3});
     registry.listen({.event = "tock", .window_label = "main", .handler = 4});
 
     using Ids = std::vector<std::uint64_t>;

@@ -14,8 +14,17 @@ using namespace platform::groups;
 TEST(GroupsPathText, NormalizesJoinsAndResolves)
 {
     const std::pair<std::string, std::string> normalized[] = {
-        {"", "."}, {".", "."}, {"./", "./"}, {"a/./b//c", "a/b/c"}, {"a/b/../c/", "a/c/"}, {"a/..", "."},
-        {"../../a", "../../a"}, {"a/../../b", "../b"}, {"/..", "/"}, {"/a/../../b", "/b"}, {"//a///b", "/a/b"},
+        {"", "."},
+        {".", "."},
+        {"./", "./"},
+        {"a/./b//c", "a/b/c"},
+        {"a/b/../c/", "a/c/"},
+        {"a/..", "."},
+        {"../../a", "../../a"},
+        {"a/../../b", "../b"},
+        {"/..", "/"},
+        {"/a/../../b", "/b"},
+        {"//a///b", "/a/b"},
     };
     for (const auto& [path, expected] : normalized)
         EXPECT_EQ(path_text::normalize(path), expected) << path;
@@ -80,7 +89,9 @@ FolderSources sources(std::map<std::string, std::string, std::less<>> environmen
 
 TEST(GroupsBaseDirectory, PlacesTheApplicationsFoldersUnderTheXdgHomes)
 {
-    const auto set = sources({{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/xdg/data"}, {"XDG_CONFIG_HOME", "relative"},
+    const auto set = sources({{"HOME", "/home/u"},
+                              {"XDG_DATA_HOME", "/xdg/data"},
+                              {"XDG_CONFIG_HOME", "relative"},
                               {"XDG_RUNTIME_DIR", "/run/user/1"}});
     const std::pair<BaseDirectory, std::string> expected[] = {
         {BaseDirectory::AppData, "/xdg/data/tessavine"},
@@ -122,8 +133,8 @@ TEST(GroupsBaseDirectory, ReadsNumbersAndNames)
     EXPECT_EQ(base_directory_from(14), BaseDirectory::AppData);
     EXPECT_EQ(base_directory_from(23), BaseDirectory::Template);
     EXPECT_EQ(base_directory_from("AppLog"), BaseDirectory::AppLog);
-    for (const nlohmann::json& bad : {nlohmann::json(0), nlohmann::json(24), nlohmann::json(-1), nlohmann::json("appdata"),
-                                     nlohmann::json(1.5), nlohmann::json()})
+    for (const nlohmann::json& bad : {nlohmann::json(0), nlohmann::json(24), nlohmann::json(-1),
+                                      nlohmann::json("appdata"), nlohmann::json(1.5), nlohmann::json()})
         EXPECT_FALSE(base_directory_from(bad).has_value()) << bad.dump();
 }
 

@@ -25,11 +25,11 @@ const std::pair<std::string, bool> kTargets[] = {
     {"mailto:ab", true},
     {"https://a b", true},
     {"https://_x", true},
-    {"https://a", false},       // one character after "://" is too few
+    {"https://a", false},  // one character after "://" is too few
     {"mailto:a", false},
     {"tel:1", false},
     {"https://", false},
-    {"https://-x", false},      // a word character must follow the scheme
+    {"https://-x", false},  // a word character must follow the scheme
     {"file:///etc/passwd", false},
     {"/etc/passwd", false},
     {"-n https://x.y", false},  // a leading hyphen

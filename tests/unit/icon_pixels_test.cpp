@@ -60,8 +60,7 @@ std::vector<IcoImage> ico_images(const Bytes& ico)
         if (std::size_t{offset} + size > ico.size())
             break;
         images.push_back({ico[entry], ico[entry + 1], ico[entry + 2], little_endian(ico, entry + 4, 2),
-                          little_endian(ico, entry + 6, 2),
-                          Bytes(ico.begin() + offset, ico.begin() + offset + size)});
+                          little_endian(ico, entry + 6, 2), Bytes(ico.begin() + offset, ico.begin() + offset + size)});
     }
     return images;
 }

@@ -61,7 +61,8 @@ TEST(RuntimeGuard, WhatEscapesBecomesTheCallsAnswer)
     };
     const Case cases[] = {
         {"a standard exception", [] { throw std::runtime_error("disk gone"); }, "disk gone"},
-        {"bytes that are not UTF-8", [] { throw std::runtime_error("name \xFF\xFE."); }, "name \xEF\xBF\xBD\xEF\xBF\xBD."},
+        {"bytes that are not UTF-8", [] { throw std::runtime_error("name \xFF\xFE."); },
+         "name \xEF\xBF\xBD\xEF\xBF\xBD."},
         {"anything else", [] { throw 42; }, "unknown error"},
     };
     Answers answers;
@@ -121,8 +122,7 @@ TEST(RuntimeGuard, TheMainLoopOutlivesWhatEscapesItsWork)
     int ran = 0;
     platform::run_on_main([] { throw std::runtime_error("escaped"); });
     platform::run_on_main([&ran] { ++ran; });
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(platform::run_guarded("test", [] { throw std::logic_error("x"); }), std::optional<std::string>("x"));
     EXPECT_EQ(platform::run_guarded("test", [] {}), std::nullopt);
@@ -137,9 +137,9 @@ TEST(PageText, InvalidBytesOfAnAddressArePercentEscaped)
     const Case cases[] = {
         {"http://\xFF\xFE.example/a.pdf", "http://%FF%FE.example/a.pdf"},
         {"http://\xE4\xB8\xAD.example/\xE6\x96\x87", "http://\xE4\xB8\xAD.example/\xE6\x96\x87"},  // valid: kept
-        {"/\xE4\xB8", "/%E4%B8"},            // cut short
-        {"/\xC0\xAF", "/%C0%AF"},            // overlong
-        {"/\xED\xA0\x80", "/%ED%A0%80"},     // a surrogate
+        {"/\xE4\xB8", "/%E4%B8"},                                                                  // cut short
+        {"/\xC0\xAF", "/%C0%AF"},                                                                  // overlong
+        {"/\xED\xA0\x80", "/%ED%A0%80"},                                                           // a surrogate
         {"%FF stays", "%FF stays"},
     };
     for (const auto& c : cases) {

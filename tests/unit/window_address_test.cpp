@@ -45,7 +45,8 @@ TEST(WindowAddress, EveryOtherSchemeIsRefusedByName)
           "app://other/index.html", "localhost:8080/x"}) {
         const auto refused = window_start_address(kBase, kOwn, given);
         ASSERT_FALSE(refused.has_value()) << given << " went to " << *refused;
-        EXPECT_EQ(refused.error(), "the address `" + std::string(given) + "` is neither http, https nor app://localhost")
+        EXPECT_EQ(refused.error(),
+                  "the address `" + std::string(given) + "` is neither http, https nor app://localhost")
             << given;
     }
 }
@@ -56,13 +57,13 @@ TEST(WindowAddress, ALongRefusedAddressIsQuotedShortWithoutCuttingACharacter)
     const std::string cut_in_a_character = "data:text/plain," + std::string(183, 'x') + "题题题";
     const auto refused = window_start_address(kBase, kOwn, address);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "the address `data:text/plain," + std::string(184, 'x')
-                                   + "…` is neither http, https nor app://localhost");
+    EXPECT_EQ(refused.error(), "the address `data:text/plain," + std::string(184, 'x') +
+                                   "…` is neither http, https nor app://localhost");
     const auto refused_in_a_character = window_start_address(kBase, kOwn, cut_in_a_character);
     ASSERT_FALSE(refused_in_a_character.has_value());
     // 16 + 183 = 199 bytes, then "题" would end at byte 202: it is left out whole.
-    EXPECT_EQ(refused_in_a_character.error(), "the address `data:text/plain," + std::string(183, 'x')
-                                                  + "…` is neither http, https nor app://localhost");
+    EXPECT_EQ(refused_in_a_character.error(), "the address `data:text/plain," + std::string(183, 'x') +
+                                                  "…` is neither http, https nor app://localhost");
 }
 
 }  // namespace

@@ -27,9 +27,8 @@ namespace platform {
 class Application final : public GroupHost {
 public:
     // GTK must be initialised first.
-    Application(context::AppContext context, std::string invoke_key,
-                std::vector<std::unique_ptr<CommandGroup>> groups, PageCommandHandler page_commands,
-                DownloadSavedHook download_saved = {});
+    Application(context::AppContext context, std::string invoke_key, std::vector<std::unique_ptr<CommandGroup>> groups,
+                PageCommandHandler page_commands, DownloadSavedHook download_saved = {});
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

@@ -27,7 +27,8 @@ void add_scripts(WebKitUserContentManager* manager, const std::vector<std::strin
         const std::string source(text);
         // Document start, every frame: the page's own scripts run after ours in each document.
         WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                          nullptr);
         webkit_user_content_manager_add_script(manager, script);
         webkit_user_script_unref(script);
     }
@@ -130,8 +131,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
         std::weak_ptr<Window> window;
     };
     g_signal_connect_data(
-        gtk_window, "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
+        gtk_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) noexcept {
             const auto& closing = *static_cast<Closing*>(data);
             if (auto window = closing.window.lock())
                 closing.windows->forget_window(*window);

@@ -22,8 +22,7 @@ void route(BridgeHost& host, const PageCall& call, const Window& window, Invocat
             auto guard = window.lock();
             return window.label_locked();
         },
-        invocation.webview_label,
-        classified_caller(host.access.own_origin(), call.caller_address));
+        invocation.webview_label, classified_caller(host.access.own_origin(), call.caller_address));
 
     if (auto* refusal = std::get_if<access_control::Refusal>(&admission)) {
         invocation.responder.respond(std::unexpected(refusal->text));
@@ -48,8 +47,7 @@ void route(BridgeHost& host, const PageCall& call, const Window& window, Invocat
 // The ledger's step for a call that carries its document's id: a request is recorded, a
 // message is attached to the request that carried the same call earlier. Nothing when the
 // ledger answers the call itself; else the responder to carry it out with.
-std::optional<Responder> through_ledger(CallLedger& ledger, CallLedger::CallId id, Responder responder,
-                                        Carrier carrier)
+std::optional<Responder> through_ledger(CallLedger& ledger, CallLedger::CallId id, Responder responder, Carrier carrier)
 {
     if (carrier == Carrier::message) {
         if (ledger.attach_to_earlier_request(id, responder))
@@ -71,8 +69,7 @@ void hand_to_admission(BridgeHost& host, PageCall call, WebKitWebView* view, Res
             return;
         }
         if (!call.document.empty()) {
-            auto carried = through_ledger(host.call_ledger,
-                                          {call.document, call.callback, view, call.caller_address},
+            auto carried = through_ledger(host.call_ledger, {call.document, call.callback, view, call.caller_address},
                                           std::move(responder), carrier);
             if (!carried)
                 return;

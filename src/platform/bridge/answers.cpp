@@ -45,9 +45,9 @@ void finish_request(WebKitURISchemeRequest* request, unsigned status, std::strin
 {
     const auto size = static_cast<gint64>(body.size());
     auto owned = std::make_unique<std::string>(std::move(body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer text) { std::unique_ptr<std::string>{static_cast<std::string*>(text)}; },
-                                               owned.get()));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer text) { std::unique_ptr<std::string>{static_cast<std::string*>(text)}; }, owned.get()));
     owned.release();
     auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));

@@ -145,8 +145,8 @@ void CallLedger::drop_answer(Entry& entry)
 
 void CallLedger::trim(Clock::time_point now)
 {
-    while (!answered_order_.empty()
-           && (now - answered_order_.front().first >= kAnswersKeptFor || id_bytes_ > kIdBytes)) {
+    while (!answered_order_.empty() &&
+           (now - answered_order_.front().first >= kAnswersKeptFor || id_bytes_ > kIdBytes)) {
         const auto& id = answered_order_.front().second;
         if (const auto entry = entries_.find(id); entry != entries_.end()) {
             drop_answer(entry->second);

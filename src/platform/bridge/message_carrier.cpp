@@ -47,8 +47,7 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 {
     if (g_strcmp0(webkit_user_message_get_name(message), kCallMessageName) != 0)
         return FALSE;
-    run_guarded("bridge: message carrier",
-                [&] { take_message(*static_cast<BridgeHost*>(host), view, message); });
+    run_guarded("bridge: message carrier", [&] { take_message(*static_cast<BridgeHost*>(host), view, message); });
     return TRUE;
 }
 

@@ -85,8 +85,7 @@ std::expected<nlohmann::json, std::string> parse_page_json(std::string_view text
         nlohmann::json::sax_parse(before, &check, nlohmann::json::input_format_t::json, false);
         if (check.error)
             return std::unexpected(std::move(*check.error));
-        return std::unexpected(
-            util::format("recursion limit exceeded at line {} column {}", deep->line, deep->column));
+        return std::unexpected(util::format("recursion limit exceeded at line {} column {}", deep->line, deep->column));
     }
     // The parser reports a failure by exception; it stops here and becomes a text.
     try {

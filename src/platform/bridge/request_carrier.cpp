@@ -35,8 +35,7 @@ std::string read_body(WebKitURISchemeRequest* request)
 }
 
 // What intake reads of `request`: headers and body only when it asks for them.
-BridgeRequest intake_of(BridgeHost& host, WebKitURISchemeRequest* request, std::string_view method,
-                        WebKitWebView* view)
+BridgeRequest intake_of(BridgeHost& host, WebKitURISchemeRequest* request, std::string_view method, WebKitWebView* view)
 {
     BridgeRequest intake;
     intake.method = method;
@@ -69,7 +68,10 @@ BridgeRequest intake_of(BridgeHost& host, WebKitURISchemeRequest* request, std::
 // go) still has its request finished, as unanswered.
 class PendingRequest {
 public:
-    explicit PendingRequest(WebKitURISchemeRequest* request) : request_(GObjectPtr<WebKitURISchemeRequest>::retain(request)) {}
+    explicit PendingRequest(WebKitURISchemeRequest* request)
+        : request_(GObjectPtr<WebKitURISchemeRequest>::retain(request))
+    {
+    }
     PendingRequest(const PendingRequest&) = delete;
     PendingRequest& operator=(const PendingRequest&) = delete;
     ~PendingRequest()
@@ -79,9 +81,8 @@ public:
     }
     void answer(Answer answer)
     {
-        run_on_main([request = std::move(request_), answer = std::move(answer)] {
-            finish_with_answer(request.get(), answer);
-        });
+        run_on_main(
+            [request = std::move(request_), answer = std::move(answer)] { finish_with_answer(request.get(), answer); });
     }
 
 private:
@@ -121,8 +122,8 @@ void take_request(BridgeHost& host, WebKitURISchemeRequest* request)
 
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer host) noexcept
 {
-    const auto escaped =
-        run_guarded("bridge: request carrier", [&] { take_request(*static_cast<BridgeHost*>(host), request); });
+    const auto escaped = run_guarded("bridge: request carrier",
+                                     [&] { take_request(*static_cast<BridgeHost*>(host), request); });
     if (escaped)
         run_guarded("bridge: request carrier", [&] { finish_request(request, 500, "text/plain", *escaped); });
 }

@@ -60,9 +60,8 @@ GtkWidget* close_button(GtkWidget* line)
 {
     GtkWidget* button = gtk_button_new_with_label("关闭");
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "close");
-    g_signal_connect_object(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer line) noexcept {
-                                destroy_line(GTK_WIDGET(line));
-                            }),
+    g_signal_connect_object(button, "clicked",
+                            G_CALLBACK(+[](GtkButton*, gpointer line) noexcept { destroy_line(GTK_WIDGET(line)); }),
                             line, GConnectFlags{});
     return button;
 }
@@ -88,8 +87,7 @@ void open_clicked(GtkButton* button, gpointer data) noexcept
     try {
         // Launching may block on the desktop's services; the window must not. The widgets
         // travel to the worker and back to the main thread, where their references end.
-        spawn_task([request = *static_cast<const OpenRequest*>(data),
-                    button = retained(GTK_WIDGET(button))]() mutable {
+        spawn_task([request = *static_cast<const OpenRequest*>(data), button = retained(GTK_WIDGET(button))]() mutable {
             auto opened = open_downloaded_file(request.path, request.saved);
             std::string refusal = !opened && opened.error().refused ? std::move(opened.error().text) : std::string();
             run_on_main([detail = std::move(request.detail), button = std::move(button), refusal = std::move(refusal)] {
@@ -106,10 +104,11 @@ GtkWidget* open_button(const std::string& path, const FileIdentity& saved, GtkWi
 {
     GtkWidget* button = gtk_button_new_with_label("打开文件");
     gtk_style_context_add_class(gtk_widget_get_style_context(button), "open");
-    g_signal_connect_data(button, "clicked", G_CALLBACK(open_clicked),
-                          std::make_unique<OpenRequest>(OpenRequest{path, saved, retained(detail)}).release(),
-                          [](gpointer data, GClosure*) { std::unique_ptr<OpenRequest>{static_cast<OpenRequest*>(data)}; },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        button, "clicked", G_CALLBACK(open_clicked),
+        std::make_unique<OpenRequest>(OpenRequest{path, saved, retained(detail)}).release(),
+        [](gpointer data, GClosure*) { std::unique_ptr<OpenRequest>{static_cast<OpenRequest*>(data)}; },
+        GConnectFlags{});
     return button;
 }
 

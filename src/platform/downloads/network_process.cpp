@@ -41,7 +41,8 @@ pid_t current_network_process()
             continue;
         const std::string stat = read_stat(entry.path());
         const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 4 > stat.size() || stat.find(kNetworkProcessName) == std::string::npos)
+        if (close == std::string::npos || close + 4 > stat.size() ||
+            stat.find(kNetworkProcessName) == std::string::npos)
             continue;
         // "pid (name) state ppid …": ours, and not already ended.
         const bool ours = std::strtol(stat.c_str() + close + 4, nullptr, 10) == ::getpid();

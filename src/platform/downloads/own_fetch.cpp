@@ -30,13 +30,14 @@ std::string cookie_line(SoupCookie* cookie)
     if (!domain || !*domain || !name || !value)
         return {};
     GDateTime* expires = soup_cookie_get_expires(cookie);
-    std::string line = util::format("{}{}\t{}\t{}\t{}\t{}\t{}\t{}", soup_cookie_get_http_only(cookie) ? "#HttpOnly_" : "",
-                                    domain, domain[0] == '.' ? "TRUE" : "FALSE", path && *path ? path : "/",
+    std::string line = util::format("{}{}\t{}\t{}\t{}\t{}\t{}\t{}",
+                                    soup_cookie_get_http_only(cookie) ? "#HttpOnly_" : "", domain,
+                                    domain[0] == '.' ? "TRUE" : "FALSE", path && *path ? path : "/",
                                     soup_cookie_get_secure(cookie) ? "TRUE" : "FALSE",
                                     expires ? g_date_time_to_unix(expires) : gint64{0}, name, value);
     // A line that would read as two is no cookie at all.
     return has_line_breaks_or_tabs(std::string_view(name)) || has_line_breaks_or_tabs(std::string_view(value)) ? ""
-                                                                                                           : line;
+                                                                                                               : line;
 }
 
 void on_cookies(GObject* manager, GAsyncResult* result, gpointer data) noexcept
@@ -88,12 +89,12 @@ bool engine_can_vouch_for_end(WebKitDownload* download)
 
 void fetch_with_own_client(WebKitWebContext* context, std::string url, std::string folder, OwnFetchDone done)
 {
-    WebKitCookieManager* cookies =
-        webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context));
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(
+        webkit_web_context_get_website_data_manager(context));
     const std::string where = url;
-    webkit_cookie_manager_get_cookies(cookies, where.c_str(), nullptr, on_cookies,
-                                      std::make_unique<Asked>(Asked{std::move(url), std::move(folder), std::move(done)})
-                                          .release());
+    webkit_cookie_manager_get_cookies(
+        cookies, where.c_str(), nullptr, on_cookies,
+        std::make_unique<Asked>(Asked{std::move(url), std::move(folder), std::move(done)}).release());
 }
 
 }  // namespace platform

@@ -68,7 +68,8 @@ std::unique_ptr<CommandGroup> make_app_group()
 {
     auto listeners = std::make_shared<AppListeners>();
     std::map<std::string, CommandTable::Command, std::less<>> commands{
-        {"version", [](GroupHost& app, const Invocation&) -> Answer { return app.context().product.version.to_string(); }},
+        {"version",
+         [](GroupHost& app, const Invocation&) -> Answer { return app.context().product.version.to_string(); }},
         {"name", [](GroupHost& app, const Invocation&) -> Answer { return app.context().product.name; }},
         {"identifier", [](GroupHost& app, const Invocation&) -> Answer { return app.context().config.identifier; }},
         {"host_version", [](GroupHost&, const Invocation&) -> Answer { return host_version(); }},

@@ -13,9 +13,9 @@ namespace platform::groups {
 namespace {
 
 constexpr std::array<std::string_view, 23> kNames{
-    "Audio", "Cache", "Config", "Data", "LocalData", "Document", "Download", "Picture", "Public", "Video", "Resource",
-    "Temp", "AppConfig", "AppData", "AppLocalData", "AppCache", "AppLog", "Desktop", "Executable", "Font", "Home",
-    "Runtime", "Template",
+    "Audio",  "Cache",   "Config",     "Data", "LocalData", "Document", "Download",     "Picture",
+    "Public", "Video",   "Resource",   "Temp", "AppConfig", "AppData",  "AppLocalData", "AppCache",
+    "AppLog", "Desktop", "Executable", "Font", "Home",      "Runtime",  "Template",
 };
 
 // An XDG variable counts only when it holds an absolute path.
@@ -73,9 +73,12 @@ std::optional<std::string> find(BaseDirectory directory, std::string_view identi
 std::optional<std::string> glib_user_folder(std::string_view kind)
 {
     static constexpr std::pair<std::string_view, GUserDirectory> kKinds[] = {
-        {"DESKTOP", G_USER_DIRECTORY_DESKTOP}, {"DOCUMENTS", G_USER_DIRECTORY_DOCUMENTS},
-        {"MUSIC", G_USER_DIRECTORY_MUSIC},     {"PICTURES", G_USER_DIRECTORY_PICTURES},
-        {"PUBLICSHARE", G_USER_DIRECTORY_PUBLIC_SHARE}, {"TEMPLATES", G_USER_DIRECTORY_TEMPLATES},
+        {"DESKTOP", G_USER_DIRECTORY_DESKTOP},
+        {"DOCUMENTS", G_USER_DIRECTORY_DOCUMENTS},
+        {"MUSIC", G_USER_DIRECTORY_MUSIC},
+        {"PICTURES", G_USER_DIRECTORY_PICTURES},
+        {"PUBLICSHARE", G_USER_DIRECTORY_PUBLIC_SHARE},
+        {"TEMPLATES", G_USER_DIRECTORY_TEMPLATES},
         {"VIDEOS", G_USER_DIRECTORY_VIDEOS},
     };
     for (const auto& [name, directory] : kKinds)

@@ -14,8 +14,29 @@ namespace platform::groups {
 
 // Numbered as pages number them (1 to 23).
 enum class BaseDirectory {
-    Audio = 1, Cache, Config, Data, LocalData, Document, Download, Picture, Public, Video, Resource, Temp,
-    AppConfig, AppData, AppLocalData, AppCache, AppLog, Desktop, Executable, Font, Home, Runtime, Template,
+    Audio = 1,
+    Cache,
+    Config,
+    Data,
+    LocalData,
+    Document,
+    Download,
+    Picture,
+    Public,
+    Video,
+    Resource,
+    Temp,
+    AppConfig,
+    AppData,
+    AppLocalData,
+    AppCache,
+    AppLog,
+    Desktop,
+    Executable,
+    Font,
+    Home,
+    Runtime,
+    Template,
 };
 
 // A number or a name ("AppData"); nothing for anything else.

@@ -17,7 +17,7 @@ namespace {
 // A command reads page input through checks that do not throw; anything that still escapes
 // (a failed allocation, a fault of ours) fails this call alone, never the program.
 Answer run_guarded(std::string_view group, const CommandTable::Command& command, GroupHost& application,
-                  const Invocation& call) noexcept
+                   const Invocation& call) noexcept
 {
     try {
         return command(application, call);

@@ -56,8 +56,7 @@ void deliver(GroupHost& application, const std::shared_ptr<EventRegistry>& regis
         pending);
 }
 
-Answer emit(GroupHost& application, const std::shared_ptr<EventRegistry>& registry, const Invocation& call,
-            bool aimed)
+Answer emit(GroupHost& application, const std::shared_ptr<EventRegistry>& registry, const Invocation& call, bool aimed)
 {
     auto name = read_event_name(call);
     if (!name)
@@ -94,8 +93,11 @@ std::unique_ptr<CommandGroup> make_event_group()
              auto document = text_arg(call, "document");
              if (auto error = first_error(name, target, handler, document))
                  return std::unexpected(*error);
-             return registry->listen({.event = *name, .window_label = call.window_label, .label = *target,
-                                      .handler = *handler, .document = *document});
+             return registry->listen({.event = *name,
+                                      .window_label = call.window_label,
+                                      .label = *target,
+                                      .handler = *handler,
+                                      .document = *document});
          }},
         {"unlisten",
          [registry](GroupHost&, const Invocation& call) -> Answer {

@@ -7,7 +7,8 @@ namespace platform::groups {
 bool is_valid_event_name(std::string_view name)
 {
     return !name.empty() && std::ranges::all_of(name, [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' || c == ':' || c == '_';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+               c == ':' || c == '_';
     });
 }
 
@@ -31,7 +32,8 @@ void EventRegistry::forget(std::uint64_t id)
     std::erase_if(listeners_, [&](const EventListener& l) { return l.id == id; });
 }
 
-std::vector<EventListener> EventRegistry::recipients(std::string_view event, const std::optional<std::string>& target) const
+std::vector<EventListener> EventRegistry::recipients(std::string_view event,
+                                                     const std::optional<std::string>& target) const
 {
     std::lock_guard guard(mutex_);
     std::vector<EventListener> reached;

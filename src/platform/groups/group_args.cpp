@@ -108,7 +108,8 @@ std::string read_channel_id(const Invocation& call)
     return {};
 }
 
-std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key, int scale)
+std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key,
+                                                                 int scale)
 {
     return read_pair(call, key, scale, "width", "height");
 }

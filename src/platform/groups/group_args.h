@@ -21,7 +21,8 @@ struct LogicalPair {
 // The window group's sizes and positions: the argument `key` as {type: "Logical"|"Physical",
 // width, height} (or x, y for a position); physical values are turned into logical ones
 // with `scale`. Nothing when null.
-std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key, int scale);
+std::expected<std::optional<LogicalPair>, std::string> read_size(const Invocation& call, std::string_view key,
+                                                                 int scale);
 std::expected<std::optional<LogicalPair>, std::string> read_position(const Invocation& call, std::string_view key,
                                                                      int scale);
 

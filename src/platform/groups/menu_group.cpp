@@ -8,6 +8,8 @@ namespace platform::groups {
 
 std::unique_ptr<CommandGroup> make_menu_group()
 {
+    // The names packed by hand: the formatter would give each a line of its own.
+    // clang-format off
     return std::make_unique<CommandTable>(
         "menu", std::map<std::string, CommandTable::Command, std::less<>>{},
         std::vector<std::string_view>{
@@ -15,6 +17,7 @@ std::unique_ptr<CommandGroup> make_menu_group()
             "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
             "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
             "set_text", "text"});
+    // clang-format on
 }
 
 }  // namespace platform::groups

@@ -83,7 +83,8 @@ nlohmann::json monitor_from_point(double x, double y)
         GdkMonitor* monitor = gdk_display_get_monitor(display, i);
         GdkRectangle geometry{};
         gdk_monitor_get_geometry(monitor, &geometry);
-        if (lx >= geometry.x && ly >= geometry.y && lx < geometry.x + geometry.width && ly < geometry.y + geometry.height)
+        if (lx >= geometry.x && ly >= geometry.y && lx < geometry.x + geometry.width &&
+            ly < geometry.y + geometry.height)
             return describe_monitor(monitor);
     }
     return nullptr;

@@ -25,8 +25,8 @@ bool matches_open_pattern(std::string_view target)
             continue;
         const auto rest = target.substr(prefix.size());
         const auto first = rest.empty() ? '\0' : rest.front();
-        return rest.size() >= 2 && is_word_character(first)
-            && std::ranges::none_of(rest, [](char c) { return c == '\n' || c == '\r'; });
+        return rest.size() >= 2 && is_word_character(first) &&
+               std::ranges::none_of(rest, [](char c) { return c == '\n' || c == '\r'; });
     }
     return false;
 }

@@ -96,8 +96,8 @@ bool has_state(Window& window, GdkWindowState state)
 
 bool is_always_on_top(Window& window)
 {
-    return g_object_get_data(G_OBJECT(window.gtk_window()), kKeepAbove) != nullptr
-        || has_state(window, GDK_WINDOW_STATE_ABOVE);
+    return g_object_get_data(G_OBJECT(window.gtk_window()), kKeepAbove) != nullptr ||
+           has_state(window, GDK_WINDOW_STATE_ABOVE);
 }
 
 void set_always_on_top(Window& window, bool on)

@@ -18,7 +18,8 @@ using Table = std::map<std::string, CommandTable::Command, std::less<>>;
 template<typename Query>
 CommandTable::Command query(Query read)
 {
-    return on_target_window([read](Window& window, const Invocation&) -> Answer { return nlohmann::json(read(window)); });
+    return on_target_window(
+        [read](Window& window, const Invocation&) -> Answer { return nlohmann::json(read(window)); });
 }
 
 // A command that sets one on/off property from the `value` argument.
@@ -144,11 +145,14 @@ Table queries()
         {"is_focused", query([](Window& w) { return static_cast<bool>(gtk_window_is_active(w.gtk_window())); })},
         {"is_decorated", query([](Window& w) { return static_cast<bool>(gtk_window_get_decorated(w.gtk_window())); })},
         {"is_resizable", query([](Window& w) { return static_cast<bool>(gtk_window_get_resizable(w.gtk_window())); })},
-        {"is_maximizable", query([](Window& w) { return static_cast<bool>(gtk_window_get_resizable(w.gtk_window())); })},
+        {"is_maximizable",
+         query([](Window& w) { return static_cast<bool>(gtk_window_get_resizable(w.gtk_window())); })},
         {"is_minimizable", query([](Window&) { return true; })},
         {"is_closable", query([](Window& w) { return static_cast<bool>(gtk_window_get_deletable(w.gtk_window())); })},
-        {"is_visible", query([](Window& w) { return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.gtk_window()))); })},
-        {"is_enabled", query([](Window& w) { return static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk_window()))); })},
+        {"is_visible",
+         query([](Window& w) { return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(w.gtk_window()))); })},
+        {"is_enabled",
+         query([](Window& w) { return static_cast<bool>(gtk_widget_get_sensitive(GTK_WIDGET(w.gtk_window()))); })},
         {"is_always_on_top", query(is_always_on_top)},
         {"theme", query([](Window&) { return current_theme(); })},
         {"current_monitor", query([](Window& w) { return current_monitor(w.gtk_window()); })},
@@ -197,11 +201,14 @@ Table actions()
              on ? gtk_window_fullscreen(w.gtk_window()) : gtk_window_unfullscreen(w.gtk_window());
          })},
         {"set_always_on_top", switch_setter(set_always_on_top)},
-        {"set_always_on_bottom", switch_setter([](Window& w, bool on) { gtk_window_set_keep_below(w.gtk_window(), on); })},
+        {"set_always_on_bottom",
+         switch_setter([](Window& w, bool on) { gtk_window_set_keep_below(w.gtk_window(), on); })},
         {"set_closable", switch_setter([](Window& w, bool on) { gtk_window_set_deletable(w.gtk_window(), on); })},
-        {"set_skip_taskbar", switch_setter([](Window& w, bool on) { gtk_window_set_skip_taskbar_hint(w.gtk_window(), on); })},
+        {"set_skip_taskbar",
+         switch_setter([](Window& w, bool on) { gtk_window_set_skip_taskbar_hint(w.gtk_window(), on); })},
         {"set_focusable", switch_setter([](Window& w, bool on) { gtk_window_set_accept_focus(w.gtk_window(), on); })},
-        {"set_enabled", switch_setter([](Window& w, bool on) { gtk_widget_set_sensitive(GTK_WIDGET(w.gtk_window()), on); })},
+        {"set_enabled",
+         switch_setter([](Window& w, bool on) { gtk_widget_set_sensitive(GTK_WIDGET(w.gtk_window()), on); })},
         {"set_visible_on_all_workspaces", switch_setter([](Window& w, bool on) {
              on ? gtk_window_stick(w.gtk_window()) : gtk_window_unstick(w.gtk_window());
          })},
@@ -217,6 +224,8 @@ std::unique_ptr<CommandGroup> make_window_group()
 {
     Table commands = queries();
     commands.merge(actions());
+    // The names packed by hand: the formatter would give each a line of its own.
+    // clang-format off
     return std::make_unique<CommandTable>(
         "window", std::move(commands),
         std::vector<std::string_view>{
@@ -225,6 +234,7 @@ std::unique_ptr<CommandGroup> make_window_group()
             "set_ignore_cursor_events", "set_maximizable", "set_minimizable", "set_overlay_icon", "set_progress_bar",
             "set_shadow", "set_simple_fullscreen", "set_size_constraints", "set_title_bar_style", "start_dragging",
             "start_resize_dragging"});
+    // clang-format on
 }
 
 }  // namespace platform::groups

@@ -215,8 +215,8 @@ private:
             const std::size_t limit = descriptor_limit();
             // Transfers in flight may not have opened their descriptors yet when counted: each
             // is taken as still to open its own, or a burst would overrun the reserve.
-            const std::size_t taken = open_descriptor_count() + descriptors_kept_back(limit)
-                                    + in_flight_ * kDescriptorsPerTransfer;
+            const std::size_t taken = open_descriptor_count() + descriptors_kept_back(limit) +
+                                      in_flight_ * kDescriptorsPerTransfer;
             allowance_ = in_flight_ + (limit > taken ? (limit - taken) / kDescriptorsPerTransfer : 0);
         }
         // One at least, or the line could wait for ever on descriptors no transfer holds.
@@ -276,8 +276,8 @@ void http_download(std::string url_text, std::string folder, HttpFileDone done, 
         done(std::unexpected(std::move(url.error())));
         return;
     }
-    transfers().submit(std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done),
-                                                      std::move(cookies), floor));
+    transfers().submit(
+        std::make_unique<HttpTransfer>(std::move(*url), std::move(folder), std::move(done), std::move(cookies), floor));
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include "util/format.h"
 
-
 namespace platform {
 namespace {
 
@@ -79,8 +78,8 @@ std::string_view status_class(long status)
 
 std::string http_status_error_text(long status, std::string_view url)
 {
-    return util::format("HTTP status {} ({} {}) for url ({})", status_class(status), status,
-                       reason_phrase(status), url);
+    return util::format("HTTP status {} ({} {}) for url ({})", status_class(status), status, reason_phrase(status),
+                        url);
 }
 
 }  // namespace platform

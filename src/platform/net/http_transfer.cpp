@@ -18,8 +18,7 @@ constexpr long kLargeReadBufferBytes = 512 * 1024;
 
 bool starts_with_no_case(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -61,26 +60,25 @@ std::expected<CURL*, std::string> HttpTransfer::prepare()
         return std::unexpected(std::string("builder error: the HTTP client could not be created"));
     CURL* e = easy_;
     const std::string no_proxy = hosts_without_proxy();
-    const bool ok =
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-        // Redirects are followed by follow_redirect, one hop at a time.
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
-        // A client of its own per call: no connection carries over to another download.
-        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, floor_.bytes_per_second) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, floor_.seconds) == CURLE_OK &&
-        (!large_buffer_ || curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kLargeReadBufferBytes) == CURLE_OK) &&
-        curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
-        (no_proxy.empty() || curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK) &&
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body) == CURLE_OK &&
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK && add_cookies() && aim_at(requesting_);
+    const bool ok = curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_buffer_) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                    // Redirects are followed by follow_redirect, one hop at a time.
+                    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+                    // A client of its own per call: no connection carries over to another download.
+                    curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, floor_.bytes_per_second) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, floor_.seconds) == CURLE_OK &&
+                    (!large_buffer_ || curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kLargeReadBufferBytes) == CURLE_OK) &&
+                    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK &&
+                    (no_proxy.empty() || curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str()) == CURLE_OK) &&
+                    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_HEADERDATA, this) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body) == CURLE_OK &&
+                    curl_easy_setopt(e, CURLOPT_WRITEDATA, this) == CURLE_OK && add_cookies() && aim_at(requesting_);
     if (!ok)
         return std::unexpected(std::string("builder error: the HTTP client refused its settings"));
     return e;

@@ -62,14 +62,10 @@ std::string escape_controls(std::string_view raw)
 std::string parse_error_text(CURLUcode code)
 {
     switch (code) {
-    case CURLUE_NO_HOST:
-        return "empty host";
-    case CURLUE_BAD_PORT_NUMBER:
-        return "invalid port number";
-    case CURLUE_BAD_IPV6:
-        return "invalid IPv6 address";
-    default:
-        return curl_url_strerror(code);
+    case CURLUE_NO_HOST: return "empty host";
+    case CURLUE_BAD_PORT_NUMBER: return "invalid port number";
+    case CURLUE_BAD_IPV6: return "invalid IPv6 address";
+    default: return curl_url_strerror(code);
     }
 }
 
@@ -89,8 +85,7 @@ std::expected<std::string, CURLUcode> normalise(const std::string& text, const s
     if (const auto code = curl_url_set(url.get(), CURLUPART_URL, text.c_str(), kFlags); code != CURLUE_OK)
         return std::unexpected(code);
     char* raw = nullptr;
-    if (const auto code = curl_url_get(url.get(), CURLUPART_URL, &raw, CURLU_NO_DEFAULT_PORT);
-        code != CURLUE_OK)
+    if (const auto code = curl_url_get(url.get(), CURLUPART_URL, &raw, CURLU_NO_DEFAULT_PORT); code != CURLUE_OK)
         return std::unexpected(code);
     const std::unique_ptr<char, CurlTextDeleter> owned{raw};
     // The parser gives a host's escapes back decoded: bytes there that are not UTF-8 name no

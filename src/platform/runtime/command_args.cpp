@@ -43,8 +43,7 @@ std::expected<T, std::string> required_of_type(const Invocation& call, std::stri
 std::string describe_json_value(const nlohmann::json& value)
 {
     switch (value.type()) {
-    case nlohmann::json::value_t::null:
-        return "null";
+    case nlohmann::json::value_t::null: return "null";
     case nlohmann::json::value_t::boolean:
         return util::format("boolean `{}`", scalar<nlohmann::json::boolean_t>(value));
     case nlohmann::json::value_t::number_integer:
@@ -53,14 +52,11 @@ std::string describe_json_value(const nlohmann::json& value)
         return util::format("integer `{}`", scalar<nlohmann::json::number_unsigned_t>(value));
     case nlohmann::json::value_t::number_float:
         return util::format("floating point `{}`", float_text(scalar<nlohmann::json::number_float_t>(value)));
-    case nlohmann::json::value_t::array:
-        return "sequence";
-    case nlohmann::json::value_t::object:
-        return "map";
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
     case nlohmann::json::value_t::string:
         return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    default:
-        return "unexpected value";
+    default: return "unexpected value";
     }
 }
 
@@ -83,16 +79,18 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
 std::string wrong_type(std::string_view command, std::string_view key, const nlohmann::json& value,
                        std::string_view wanted)
 {
-    return invalid_args(command, key, util::format("invalid type: {}, expected {}", describe_json_value(value), wanted));
+    return invalid_args(command, key,
+                        util::format("invalid type: {}, expected {}", describe_json_value(value), wanted));
 }
 
 std::expected<const nlohmann::json*, std::string> find_arg(const Invocation& call, std::string_view key)
 {
     const auto* json = std::get_if<nlohmann::json>(&call.payload);
     if (!json)
-        return std::unexpected(invalid_args(
-            call.command, key,
-            util::format("command {} expected a value for key {} but the IPC call used a bytes payload", call.command, key)));
+        return std::unexpected(
+            invalid_args(call.command, key,
+                         util::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                                      call.command, key)));
     if (!json->is_object())
         return nullptr;
     const auto member = json->find(key);

@@ -62,8 +62,8 @@ std::expected<void, std::string> open_uri_with_default_app(const std::string& ur
     const auto handler = default_handler(uri);
     if (handler && G_IS_DESKTOP_APP_INFO(handler.get())) {
         GList target{const_cast<char*>(uri.c_str()), nullptr, nullptr};
-        const auto flags =
-            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+        const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                    G_SPAWN_STDERR_TO_DEV_NULL);
         if (g_desktop_app_info_launch_uris_as_manager(G_DESKTOP_APP_INFO(handler.get()), &target, nullptr, flags,
                                                       nullptr, nullptr, nullptr, nullptr, &raw))
             return {};

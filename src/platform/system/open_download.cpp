@@ -21,9 +21,9 @@ namespace {
 // database makes a kind of application/x-executable: shell, Python, Perl, JavaScript…),
 // desktop entries, Java archives.
 constexpr std::array kLaunchingTypes{
-    "application/x-executable",     "application/x-sharedlib",  "application/x-pie-executable",
-    "application/x-ms-dos-executable", "application/x-msdownload", "application/x-msi",
-    "application/x-desktop",        "application/x-java-archive",
+    "application/x-executable",        "application/x-sharedlib",    "application/x-pie-executable",
+    "application/x-ms-dos-executable", "application/x-msdownload",   "application/x-msi",
+    "application/x-desktop",           "application/x-java-archive",
 };
 // Data that the database counts as a script (JSON is a kind of JavaScript there) but
 // that nothing runs.
@@ -36,8 +36,8 @@ bool ends_with_no_case(std::string_view text, std::string_view suffix)
 {
     if (text.size() < suffix.size())
         return false;
-    const GCharPtr folded{g_ascii_strdown(text.data() + text.size() - suffix.size(),
-                                          static_cast<gssize>(suffix.size()))};
+    const GCharPtr folded{
+        g_ascii_strdown(text.data() + text.size() - suffix.size(), static_cast<gssize>(suffix.size()))};
     return suffix == folded.get();
 }
 
@@ -65,11 +65,11 @@ bool launches_something(const std::string& path, const struct stat& status, std:
     const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
     if (ends_with_no_case(name, ".desktop"))
         return true;
-    if (head.starts_with("#!") || head.starts_with("\x7f" "ELF"))
+    if (head.starts_with("#!") || head.starts_with("\x7f"
+                                                   "ELF"))
         return true;
     const std::string name_text(name);
-    return type_launches(name_text.c_str(), nullptr, 0) ||
-           type_launches(name_text.c_str(), head.data(), head.size());
+    return type_launches(name_text.c_str(), nullptr, 0) || type_launches(name_text.c_str(), head.data(), head.size());
 }
 
 // Why the file at `path` must not be opened; nothing when it may (or is gone, which the

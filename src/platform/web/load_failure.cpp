@@ -35,7 +35,8 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
 {
     if (!error || !failing_uri)
         return FALSE;
-    const auto kind = classify_load_failure(*error, g_network_monitor_get_network_available(g_network_monitor_get_default()));
+    const auto kind = classify_load_failure(*error,
+                                            g_network_monitor_get_network_available(g_network_monitor_get_default()));
     if (!kind)
         return FALSE;  // called off, not failed: the engine shows nothing for it either
     try {
@@ -83,8 +84,9 @@ void load_page_again(WebKitWebView* view)
     // The failed address in the error page's place: the same single entry whether the failed
     // load had added one or was to replace the document before it (the start page's move to
     // the site, whose entry the error page then sits in).
-    const std::string script = "location.replace("
-        + nlohmann::json(state.address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+    const std::string script =
+        "location.replace(" +
+        nlohmann::json(state.address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
     webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
 }

@@ -28,9 +28,9 @@ void append_escaped(std::string& out, std::string_view text)
 
 bool is_called_off(const GError& error)
 {
-    return g_error_matches(&error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
-        || g_error_matches(&error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
-        || g_error_matches(&error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+    return g_error_matches(&error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+           g_error_matches(&error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+           g_error_matches(&error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
 // The content security policy's source for the page's one script: its SHA-256.
@@ -74,18 +74,12 @@ std::optional<LoadFailureKind> classify_load_failure(const GError& error, bool n
 LoadFailureText load_failure_text(LoadFailureKind kind)
 {
     switch (kind) {
-    case LoadFailureKind::offline:
-        return {"无法连接到网络", "请检查网络连接；网络恢复后，页面会自动重新加载。"};
-    case LoadFailureKind::name_not_resolved:
-        return {"无法访问此网站", "找不到该网站的服务器地址。"};
-    case LoadFailureKind::refused:
-        return {"无法访问此网站", "服务器拒绝了连接。"};
-    case LoadFailureKind::timed_out:
-        return {"无法访问此网站", "服务器响应时间过长。"};
-    case LoadFailureKind::insecure:
-        return {"无法建立安全连接", "无法确认该网站的安全证书，连接已中止。"};
-    case LoadFailureKind::other:
-        break;
+    case LoadFailureKind::offline: return {"无法连接到网络", "请检查网络连接；网络恢复后，页面会自动重新加载。"};
+    case LoadFailureKind::name_not_resolved: return {"无法访问此网站", "找不到该网站的服务器地址。"};
+    case LoadFailureKind::refused: return {"无法访问此网站", "服务器拒绝了连接。"};
+    case LoadFailureKind::timed_out: return {"无法访问此网站", "服务器响应时间过长。"};
+    case LoadFailureKind::insecure: return {"无法建立安全连接", "无法确认该网站的安全证书，连接已中止。"};
+    case LoadFailureKind::other: break;
     }
     return {"无法访问此网站", "页面未能加载。"};
 }

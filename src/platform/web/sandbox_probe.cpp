@@ -71,15 +71,15 @@ std::optional<std::string> accessibility_bus_address()
     // A connection of our own: the shared one would end the program when the bus goes away.
     auto connection = GObjectPtr<GDBusConnection>::adopt(g_dbus_connection_new_for_address_sync(
         session.get(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
-                                          | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &raw));
     GErrorPtr unreachable(raw);
     if (!connection)
         return std::nullopt;
     GVariant* reply = g_dbus_connection_call_sync(connection.get(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, kBusCallTimeoutMs, nullptr, &raw);
+                                                  "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE,
+                                                  kBusCallTimeoutMs, nullptr, &raw);
     GErrorPtr unanswered(raw);
     g_dbus_connection_close_sync(connection.get(), nullptr, nullptr);
     if (!reply)
@@ -95,9 +95,22 @@ std::optional<std::string> accessibility_bus_address()
 // the program inside, so a missing permission or a refusing kernel shows here first.
 std::optional<std::string> namespaces_refused()
 {
-    const char* argv[] = {kBubblewrap,   "--ro-bind",     "/",           "/",           "--dev",         "/dev",
-                          "--proc",      "/proc",         "--unshare-pid", "--unshare-net", "--unshare-uts",
-                          "--unshare-ipc", "--",          kDbusProxy,    "--version",   nullptr};
+    const char* argv[] = {kBubblewrap,
+                          "--ro-bind",
+                          "/",
+                          "/",
+                          "--dev",
+                          "/dev",
+                          "--proc",
+                          "/proc",
+                          "--unshare-pid",
+                          "--unshare-net",
+                          "--unshare-uts",
+                          "--unshare-ipc",
+                          "--",
+                          kDbusProxy,
+                          "--version",
+                          nullptr};
     char* raw_errors = nullptr;
     int status = 0;
     GError* raw = nullptr;

@@ -80,9 +80,9 @@ void recover_from_web_process_ends(WebKitWebView* view, GtkBox* layout)
     auto recovery = std::make_unique<Recovery>();
     recovery->notice = GObjectPtr<GtkWidget>::retain(make_notice(view));
     gtk_box_pack_start(layout, recovery->notice.get(), FALSE, FALSE, 0);
-    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), recovery.release(),
-                          [](gpointer data, GClosure*) { std::unique_ptr<Recovery>{static_cast<Recovery*>(data)}; },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), recovery.release(),
+        [](gpointer data, GClosure*) { std::unique_ptr<Recovery>{static_cast<Recovery*>(data)}; }, GConnectFlags{});
 }
 
 }  // namespace platform

@@ -3,10 +3,8 @@
 namespace platform {
 
 Window::Window(std::string label, GtkWindow* window, WebKitWebView* web_view, GtkWidget* notice_area)
-    : label_(std::move(label))
-    , window_(GObjectPtr<GtkWindow>::retain(window))
-    , web_view_(GObjectPtr<WebKitWebView>::retain(web_view))
-    , notice_area_(GObjectPtr<GtkWidget>::retain(notice_area))
+    : label_(std::move(label)), window_(GObjectPtr<GtkWindow>::retain(window)),
+      web_view_(GObjectPtr<WebKitWebView>::retain(web_view)), notice_area_(GObjectPtr<GtkWidget>::retain(notice_area))
 {
 }
 

@@ -88,8 +88,7 @@ std::expected<std::string, std::string> window_start_address(std::string_view ba
     }
     if (scheme == "http" || scheme == "https" || on_own_origin(cleaned, own))
         return cleaned;
-    return std::unexpected(
-        util::format("the address `{}` is neither http, https nor {}", quoted(address), own));
+    return std::unexpected(util::format("the address `{}` is neither http, https nor {}", quoted(address), own));
 }
 
 }  // namespace platform

@@ -74,7 +74,8 @@ void post(JSCValue* text, JSCValue* reply_to, gpointer data) noexcept
         return;
     GCharPtr message_text(jsc_value_to_string(text));
     WebKitUserMessage* message = webkit_user_message_new(
-        platform::kCallMessageName, g_variant_new(platform::kCallMessageType, poster.origin.c_str(), message_text.get()));
+        platform::kCallMessageName,
+        g_variant_new(platform::kCallMessageType, poster.origin.c_str(), message_text.get()));
     auto pending = std::make_unique<PendingReply>(PendingReply{poster.page_id, GObjectPtr<JSCValue>::retain(reply_to)});
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, pending.release());
 }

@@ -22,7 +22,9 @@ std::expected<HiddenPlace, std::string> HiddenPlace::make_in(const std::string& 
     return place;
 }
 
-HiddenPlace::HiddenPlace(std::string folder, std::string file) : folder_(std::move(folder)), file_(std::move(file)) {}
+HiddenPlace::HiddenPlace(std::string folder, std::string file) : folder_(std::move(folder)), file_(std::move(file))
+{
+}
 
 HiddenPlace::HiddenPlace(HiddenPlace&& other) noexcept
     : folder_(std::exchange(other.folder_, {})), file_(std::exchange(other.file_, {}))
