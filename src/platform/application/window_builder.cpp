@@ -47,26 +47,26 @@ bool is_valid_window_label(std::string_view label)
 }
 
 WindowBuilder::WindowBuilder(Application& application, std::string label, std::string address)
-    : application_(application), label_(std::move(label)), address_(std::move(address))
+    : application_(application), request_{.label = std::move(label), .address = std::move(address)}
 {
 }
 
 WindowBuilder& WindowBuilder::title(std::string title)
 {
-    title_ = std::move(title);
+    request_.title = std::move(title);
     return *this;
 }
 
 WindowBuilder& WindowBuilder::inner_size(double width, double height)
 {
-    width_ = width;
-    height_ = height;
+    request_.width = width;
+    request_.height = height;
     return *this;
 }
 
 WindowBuilder& WindowBuilder::resizable(bool resizable)
 {
-    resizable_ = resizable;
+    request_.resizable = resizable;
     return *this;
 }
 
@@ -78,15 +78,15 @@ WindowBuilder& WindowBuilder::initialization_script(std::string text, bool main_
 
 std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
 {
-    if (!is_valid_window_label(label_))
-        return std::unexpected(util::format("window label `{}` is not valid", label_));
-    if (application_.window(label_))
-        return std::unexpected(util::format("a window with label `{}` already exists", label_));
-    const auto start = window_start_address(application_.config().base_address, own_origin(), address_);
+    if (!is_valid_window_label(request_.label))
+        return std::unexpected(util::format("window label `{}` is not valid", request_.label));
+    if (application_.window(request_.label))
+        return std::unexpected(util::format("a window with label `{}` already exists", request_.label));
+    const auto start = window_start_address(application_.config().base_address, own_origin(), request_.address);
     if (!start)
-        return std::unexpected(util::format("window `{}` cannot be created: {}", label_, start.error()));
+        return std::unexpected(util::format("window `{}` cannot be created: {}", request_.label, start.error()));
     if (!has_descriptor_room(kDescriptorsForAWindow))
-        return std::unexpected(util::format("window `{}` cannot be created: {}", label_, g_strerror(EMFILE)));
+        return std::unexpected(util::format("window `{}` cannot be created: {}", request_.label, g_strerror(EMFILE)));
 
     // The bridge first, then the global page scripts, then the window's own.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
@@ -111,10 +111,11 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     reload_on_keys(view);
 
     auto* gtk_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(gtk_window, title_.c_str());
-    const auto size = clamp_window_size(gtk_widget_get_display(GTK_WIDGET(gtk_window)), width_, height_);
+    gtk_window_set_title(gtk_window, request_.title.c_str());
+    const auto size = clamp_window_size(gtk_widget_get_display(GTK_WIDGET(gtk_window)), request_.width,
+                                        request_.height);
     gtk_window_set_default_size(gtk_window, size.width, size.height);
-    gtk_window_set_resizable(gtk_window, resizable_);
+    gtk_window_set_resizable(gtk_window, request_.resizable);
     // The page, the line that offers to reload it above, the download notices under it:
     // outside the page, where no page can cover or imitate them.
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -124,7 +125,7 @@ std::expected<std::shared_ptr<Window>, std::string> WindowBuilder::build()
     gtk_box_pack_end(GTK_BOX(layout), notices, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(gtk_window), layout);
 
-    auto window = std::make_shared<Window>(label_, gtk_window, view, notices);
+    auto window = std::make_shared<Window>(request_.label, gtk_window, view, notices);
     application_.window_registry().register_window(window);
     struct Closing {
         WindowRegistry* windows;

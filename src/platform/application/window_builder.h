@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/web/window.h"
+#include "platform/web/window_request.h"
 
 namespace platform {
 
@@ -33,12 +34,7 @@ public:
 
 private:
     Application& application_;
-    std::string label_;
-    std::string address_;
-    std::string title_;
-    double width_ = 800.0;
-    double height_ = 600.0;
-    bool resizable_ = true;
+    WindowRequest request_;
     std::vector<InitializationScript> scripts_;
 };
 

@@ -10,18 +10,9 @@
 
 #include "context/app_context.h"
 #include "platform/web/window.h"
+#include "platform/web/window_request.h"
 
 namespace platform {
-
-// A window a page asks for; what it leaves out keeps these defaults.
-struct WindowRequest {
-    std::string label;
-    std::string address;
-    std::string title;
-    double width = 800.0;
-    double height = 600.0;
-    bool resizable = true;
-};
 
 class GroupHost {
 public:

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,9 +32,11 @@ std::expected<std::string, std::string> hidden_name_in(const std::string& folder
     return path;
 }
 
-}  // namespace
-
-std::expected<HiddenFile, std::string> make_hidden_file_in(const std::string& folder)
+// Makes an entry under a fresh hidden name in `folder` with `make`, which answers what it
+// made or a CreateError; a name already taken is drawn again.
+template<typename Make>
+auto make_hidden_entry_in(const std::string& folder, Make make)
+    -> std::expected<typename std::invoke_result_t<Make, const std::string&>::value_type, std::string>
 {
     if (has_nul(folder))
         return std::unexpected(std::string(kNulInPathText));
@@ -43,33 +46,37 @@ std::expected<HiddenFile, std::string> make_hidden_file_in(const std::string& fo
             return std::unexpected(std::move(path.error()));
         // Noted before it exists, so that no end can come between and leave it behind.
         remember_hidden_file(*path);
-        auto created = create_new_file(*path);
-        if (!created) {
-            forget_hidden_file(*path);
-            if (created.error().already_present)
-                continue;
-            return std::unexpected(std::move(created.error().text));
-        }
-        return HiddenFile{std::move(*created), std::move(*path)};
+        auto made = make(*path);
+        if (made)
+            return std::move(*made);
+        forget_hidden_file(*path);
+        if (!made.error().already_present)
+            return std::unexpected(std::move(made.error().text));
     }
+}
+
+}  // namespace
+
+std::expected<HiddenFile, std::string> make_hidden_file_in(const std::string& folder)
+{
+    return make_hidden_entry_in(folder, [](const std::string& path) -> std::expected<HiddenFile, CreateError> {
+        auto created = create_new_file(path);
+        if (!created)
+            return std::unexpected(std::move(created.error()));
+        return HiddenFile{std::move(*created), path};
+    });
 }
 
 std::expected<std::string, std::string> make_hidden_folder_in(const std::string& folder)
 {
-    if (has_nul(folder))
-        return std::unexpected(std::string(kNulInPathText));
-    for (;;) {
-        auto path = hidden_name_in(folder);
-        if (!path)
-            return std::unexpected(std::move(path.error()));
-        remember_hidden_file(*path);
-        if (::mkdir(path->c_str(), 0700) == 0)
-            return std::move(*path);
+    return make_hidden_entry_in(folder, [](const std::string& path) -> std::expected<std::string, CreateError> {
+        if (::mkdir(path.c_str(), 0700) == 0)
+            return path;
         const int error = errno;
-        forget_hidden_file(*path);
-        if (error != EEXIST)
-            return std::unexpected(os_error_text(error));
-    }
+        if (error == EEXIST)
+            return std::unexpected(CreateError::present());
+        return std::unexpected(CreateError{false, os_error_text(error)});
+    });
 }
 
 void remove_hidden_file(const std::string& path) noexcept
