@@ -22,11 +22,10 @@
 #include <vector>
 
 #include "app/download_pdf.h"
+#include "harness/bench_home.h"
 #include "harness/statistics.h"
 #include "support/body_server.h"
 #include "support/process_status.h"
-#include "support/scoped_environment.h"
-#include "support/temporary_folder.h"
 
 extern char** environ;
 
@@ -180,17 +179,9 @@ bool measure(const Case& c, const test_support::BodyServer& server, const fs::pa
 
 int main()
 {
-    test_support::TemporaryFolder root;
-    test_support::ScopedEnvironment env;
-    const fs::path downloads = root.path() / "Downloads";
-    fs::create_directories(downloads);
-    fs::create_directories(root.path() / "server");
-    env.set("HOME", root.string());
-    env.set("XDG_CONFIG_HOME", (root.path() / "config").string());
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.unset(name);
-
-    const test_support::BodyServer server(root.path() / "server");
+    const bench::BenchHome home;
+    const fs::path downloads = home.downloads();
+    const test_support::BodyServer server(home.served());
     const Case cases[] = {
         {"1 MiB", kMiB, 1, 21, 0.95, false},
         {"64 MiB", 64 * kMiB, 1, 9, 0.95, false},

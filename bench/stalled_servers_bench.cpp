@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "app/download_pdf.h"
+#include "harness/bench_home.h"
 #include "harness/statistics.h"
 #include "platform/net/http_client.h"
 #include "support/body_server.h"
-#include "support/scoped_environment.h"
-#include "support/temporary_folder.h"
 
 namespace {
 
@@ -81,16 +80,8 @@ int answered(std::vector<std::future<Outcome>>& answers)
 
 int main()
 {
-    test_support::TemporaryFolder root;
-    test_support::ScopedEnvironment env;
-    fs::create_directories(root.path() / "Downloads");
-    fs::create_directories(root.path() / "server");
-    env.set("HOME", root.string());
-    env.set("XDG_CONFIG_HOME", (root.path() / "config").string());
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-        env.unset(name);
-
-    const test_support::BodyServer server(root.path() / "server");
+    const bench::BenchHome home;
+    const test_support::BodyServer server(home.served());
     const std::string normal = server.url("/bytes/1000/normal.pdf");
     one_download(normal);  // the engines and workers start once, before any round counts
 

@@ -26,11 +26,7 @@ constexpr const char* kPage = R"HTML(<!DOCTYPE html>
 
 HttpResponse attachment(std::string name, std::string body, std::string content_type = "application/octet-stream")
 {
-    HttpResponse response;
-    response.headers = {{"Content-Type", std::move(content_type)},
-                        {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
-    response.body = std::move(body);
-    return response;
+    return HttpResponse::download(std::move(content_type), "attachment; filename=\"" + name + "\"", std::move(body));
 }
 
 class DownloadNotices : public PageSite {

@@ -43,16 +43,6 @@ constexpr const char* kPage = R"HTML(<!DOCTYPE html>
 // Bytes that are not text, so a changed or re-encoded file shows.
 const std::string kNotes = std::string("PK\x03\x04notes\x00\xff\xfe", 13) + std::string(3000, 'n');
 
-HttpResponse attachment(std::string content_type, std::string disposition, std::string body)
-{
-    HttpResponse response;
-    response.headers = {{"Content-Type", std::move(content_type)}};
-    if (!disposition.empty())
-        response.headers.emplace_back("Content-Disposition", std::move(disposition));
-    response.body = std::move(body);
-    return response;
-}
-
 // `body` in the chunked framing, in pieces of `piece` bytes; `last_chunk` ends it properly.
 std::string chunked(std::string_view body, std::size_t piece, bool last_chunk)
 {
@@ -104,7 +94,8 @@ HttpResponse sent(const std::string& body, const Sending& sending, const HttpReq
 {
     const bool coded = sending.gzip && request.header("Accept-Encoding").value_or("").find("gzip") != std::string::npos;
     const std::string content = coded ? gzipped(body) : body;
-    HttpResponse response = attachment("application/octet-stream", "attachment; filename=\"paper.bin\"", content);
+    HttpResponse response = HttpResponse::download("application/octet-stream", "attachment; filename=\"paper.bin\"",
+                                                   content);
     if (coded)
         response.headers.emplace_back("Content-Encoding", "gzip");
     if (sending.chunks) {
@@ -129,8 +120,9 @@ class EngineDownloads : public PageSite {
 protected:
     EngineDownloads()
     {
-        site.serve("/files/notes", attachment("application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-                                              "attachment; filename=\"notes.docx\"", kNotes));
+        site.serve("/files/notes",
+                   HttpResponse::download("application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                                          "attachment; filename=\"notes.docx\"", kNotes));
     }
 
     void click(const std::string& id) { run("document.getElementById('" + id + "').click(); return null;"); }
@@ -207,13 +199,13 @@ TEST_F(EngineDownloads, SavesAnAttachmentUnderAFreeNameAndNeverTouchesAFileThatI
 
 TEST_F(EngineDownloads, NamesEachKindOfDownloadAndKeepsItInsideDownloads)
 {
-    site.serve("/files/plain", attachment("text/plain; charset=utf-8", "", "summary text\n"));
-    site.serve("/files/data", attachment("application/x-quorlinth-data", "", "data bytes"));
-    site.serve("/files/escape",
-               attachment("application/octet-stream", "attachment; filename*=UTF-8''..%2F..%2Fx", "escape"));
-    site.serve("/files/..%2Fup", attachment("application/x-quorlinth-data", "", "upward"));
+    site.serve("/files/plain", HttpResponse::download("text/plain; charset=utf-8", "", "summary text\n"));
+    site.serve("/files/data", HttpResponse::download("application/x-quorlinth-data", "", "data bytes"));
+    site.serve("/files/escape", HttpResponse::download("application/octet-stream",
+                                                       "attachment; filename*=UTF-8''..%2F..%2Fx", "escape"));
+    site.serve("/files/..%2Fup", HttpResponse::download("application/x-quorlinth-data", "", "upward"));
     site.serve("/files/slash",
-               attachment("application/octet-stream", "attachment; filename=\"a/b\\\\c.txt\"", "slash"));
+               HttpResponse::download("application/octet-stream", "attachment; filename=\"a/b\\\\c.txt\"", "slash"));
     ASSERT_TRUE(open("/materials.html", kPage));
 
     const struct {
@@ -246,7 +238,7 @@ TEST_F(EngineDownloads, NamesEachKindOfDownloadAndKeepsItInsideDownloads)
 
 TEST_F(EngineDownloads, ACutOffBodyLeavesNoFileAndSaysItFailed)
 {
-    auto cut = attachment("application/octet-stream", "attachment; filename=\"notes.docx\"", kNotes);
+    auto cut = HttpResponse::download("application/octet-stream", "attachment; filename=\"notes.docx\"", kNotes);
     cut.cut_after = 1000;
     site.serve("/files/cut", cut);
     std::ofstream(folders.downloads() / "notes.docx", std::ios::binary) << "my own notes\n";
@@ -330,7 +322,8 @@ TEST_F(EngineDownloads, WholeBodiesInEveryFramingAreSavedWithTheSitesLogin)
 // The engine's network process can die on its own; every download it carried is then over.
 TEST_F(EngineDownloads, ADeadNetworkProcessLeavesNothingHiddenAndEveryCallIsAnswered)
 {
-    auto slow = attachment("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(20000, 's'));
+    auto slow = HttpResponse::download("text/plain", "attachment; filename=\"slow notes.txt\"",
+                                       std::string(20000, 's'));
     slow.chunk_bytes = 1000;
     slow.chunk_delay = std::chrono::milliseconds(300);
     site.serve("/files/slow", slow);
@@ -379,7 +372,7 @@ class EngineDownloadsOpened : public EngineDownloads {};
 
 TEST_F(EngineDownloadsOpened, ShowsProgressThenOpensTheFileAndGoesAwayByItself)
 {
-    auto slow = attachment("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(6000, 's'));
+    auto slow = HttpResponse::download("text/plain", "attachment; filename=\"slow notes.txt\"", std::string(6000, 's'));
     slow.chunk_bytes = 1000;
     slow.chunk_delay = std::chrono::milliseconds(1000);
     site.serve("/files/slow", slow);

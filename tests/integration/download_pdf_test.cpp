@@ -42,9 +42,6 @@ using test_support::read_file;
 using Outcome = std::expected<std::string, std::string>;
 
 constexpr auto kDeadline = std::chrono::seconds(60);
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
 // Every byte value, so that any decoding or text handling of the body shows.
 std::string binary_body(std::size_t size, unsigned seed = 0)
 {
@@ -83,9 +80,7 @@ protected:
         std::ofstream(root_.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\n";
         env_.set("HOME", (root_.path() / "home").string());
         env_.set("XDG_CONFIG_HOME", (root_.path() / "config").string());
-        // Loopback must not go through whatever proxy the machine is set up with.
-        for (const char* name : kProxyVariables)
-            env_.unset(name);
+        env_.unset_proxies();
     }
 
     Outcome download(const std::string& url)

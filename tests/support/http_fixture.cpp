@@ -171,6 +171,14 @@ HttpResponse HttpResponse::pdf(std::string body)
     return text(200, std::move(body), "application/pdf");
 }
 
+HttpResponse HttpResponse::download(std::string content_type, std::string disposition, std::string body)
+{
+    HttpResponse response = text(200, std::move(body), std::move(content_type));
+    if (!disposition.empty())
+        response.headers.emplace_back("Content-Disposition", std::move(disposition));
+    return response;
+}
+
 HttpResponse HttpResponse::redirect(std::string location, int status)
 {
     HttpResponse response;

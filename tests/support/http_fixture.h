@@ -70,6 +70,8 @@ struct HttpResponse {
     static HttpResponse html(std::string body, int status = 200);
     static HttpResponse pdf(std::string body);
     static HttpResponse redirect(std::string location, int status = 302);
+    // A 200 of `content_type` with the Content-Disposition `disposition` (none when empty).
+    static HttpResponse download(std::string content_type, std::string disposition, std::string body);
 };
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;

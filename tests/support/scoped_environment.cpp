@@ -29,6 +29,13 @@ void ScopedEnvironment::unset(const std::string& name)
     ::unsetenv(name.c_str());
 }
 
+void ScopedEnvironment::unset_proxies()
+{
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        unset(name);
+}
+
 void ScopedEnvironment::remember(const std::string& name)
 {
     const char* value = std::getenv(name.c_str());

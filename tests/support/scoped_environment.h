@@ -17,6 +17,8 @@ public:
 
     void set(const std::string& name, const std::string& value);
     void unset(const std::string& name);
+    // Every proxy variable libcurl reads, so that loopback never goes through the machine's proxy.
+    void unset_proxies();
 
 private:
     void remember(const std::string& name);
