@@ -16,21 +16,6 @@ bool is_c0_or_space(char c)
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// Leading and trailing controls and spaces go; tabs and line breaks go wherever they are.
-std::string cleaned(std::string_view address)
-{
-    while (!address.empty() && is_c0_or_space(address.front()))
-        address.remove_prefix(1);
-    while (!address.empty() && is_c0_or_space(address.back()))
-        address.remove_suffix(1);
-    std::string out;
-    out.reserve(address.size());
-    for (char c : address)
-        if (c != '\t' && c != '\n' && c != '\r')
-            out.push_back(c);
-    return out;
-}
-
 bool is_separator(char c, bool special)
 {
     return c == '/' || (special && c == '\\');
@@ -109,6 +94,20 @@ std::expected<Authority, std::string> parse_authority(std::string_view text, std
 
 }  // namespace
 
+std::string without_ignored_characters(std::string_view address)
+{
+    while (!address.empty() && is_c0_or_space(address.front()))
+        address.remove_prefix(1);
+    while (!address.empty() && is_c0_or_space(address.back()))
+        address.remove_suffix(1);
+    std::string out;
+    out.reserve(address.size());
+    for (char c : address)
+        if (c != '\t' && c != '\n' && c != '\r')
+            out.push_back(c);
+    return out;
+}
+
 bool is_special_scheme(std::string_view scheme)
 {
     return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
@@ -182,7 +181,7 @@ std::expected<UrlParts, std::string> parse_url(std::string_view address)
 {
     if (!util::is_valid_utf8(address))
         return std::unexpected(std::string("address is not UTF-8"));
-    const std::string text = cleaned(address);
+    const std::string text = without_ignored_characters(address);
     std::string_view rest = text;
 
     std::size_t scheme_end = 0;

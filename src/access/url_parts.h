@@ -19,6 +19,10 @@ struct UrlParts {
     std::string hash;    // without "#"
 };
 
+// The address as a URL parser reads it before anything else: C0 controls and spaces gone
+// from either end, tabs and line breaks from anywhere.
+std::string without_ignored_characters(std::string_view address);
+
 // Reads an absolute address as browsers do; fails for a relative one, for an invalid
 // host or port, and for text that is not UTF-8.
 std::expected<UrlParts, std::string> parse_url(std::string_view address);

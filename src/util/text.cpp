@@ -1,5 +1,8 @@
 #include "util/text.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "util/format.h"
 
 namespace util {
@@ -137,6 +140,27 @@ std::string_view utf8_prefix(std::string_view bytes, std::size_t limit)
     while (end > 0 && limit - end < 3 && continues(end))
         --end;
     return bytes.substr(0, continues(end) ? limit : end);
+}
+
+namespace {
+
+bool equal_ascii_no_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+bool starts_with_ascii_no_case(std::string_view text, std::string_view affix)
+{
+    return text.size() >= affix.size() && equal_ascii_no_case(text.substr(0, affix.size()), affix);
+}
+
+bool ends_with_ascii_no_case(std::string_view text, std::string_view affix)
+{
+    return text.size() >= affix.size() && equal_ascii_no_case(text.substr(text.size() - affix.size()), affix);
 }
 
 }  // namespace util

@@ -1,6 +1,6 @@
 #pragma once
-// Percent-decoding and UTF-8 checks shared by address parsing, asset keys, bridge command
-// names and file names.
+// Percent-decoding, UTF-8 checks and ASCII comparisons without case, shared by address
+// parsing, asset keys, bridge command names, header lines and file names.
 
 #include <string>
 #include <string_view>
@@ -26,5 +26,10 @@ std::string utf8_percent_escaped(std::string_view bytes);
 // The longest start of `bytes` that holds at most `limit` bytes and does not end inside a
 // UTF-8 sequence (the cut falls before a lead byte, never before a continuation byte).
 std::string_view utf8_prefix(std::string_view bytes, std::size_t limit);
+
+// Whether `text` starts / ends with `affix`, ASCII letters compared without regard to case
+// (schemes, header names, file extensions); other bytes must be equal.
+bool starts_with_ascii_no_case(std::string_view text, std::string_view affix);
+bool ends_with_ascii_no_case(std::string_view text, std::string_view affix);
 
 }  // namespace util

@@ -6,6 +6,7 @@
 #include "platform/net/http_status.h"
 #include "platform/net/proxy_settings.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace platform {
 namespace {
@@ -15,13 +16,6 @@ constexpr long kConnectTimeoutSeconds = 30;
 // Large reads mean few writes; the transfers that get them are few enough (see
 // http_client.cpp) that their buffers stay at a few MiB however many run.
 constexpr long kLargeReadBufferBytes = 512 * 1024;
-
-bool starts_with_no_case(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -260,7 +254,7 @@ bool HttpTransfer::header_line(std::string_view line)
         start_head();
         return true;
     }
-    if (starts_with_no_case(line, "location:")) {
+    if (util::starts_with_ascii_no_case(line, "location:")) {
         location_ = std::string(trimmed(line.substr(9)));
         return true;
     }

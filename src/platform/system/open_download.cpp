@@ -12,6 +12,7 @@
 #include "platform/gobject_ptr.h"
 #include "platform/system/default_app.h"
 #include "platform/system/exclusive_file.h"
+#include "util/text.h"
 
 namespace platform {
 namespace {
@@ -31,15 +32,6 @@ constexpr std::array kDataTypes{"application/json"};
 
 // Enough of the start of a file for GIO's content sniffing.
 constexpr std::size_t kHeadBytes = 4096;
-
-bool ends_with_no_case(std::string_view text, std::string_view suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    const GCharPtr folded{
-        g_ascii_strdown(text.data() + text.size() - suffix.size(), static_cast<gssize>(suffix.size()))};
-    return suffix == folded.get();
-}
 
 bool is_one_of(const char* type, auto const& types)
 {
@@ -63,7 +55,7 @@ bool launches_something(const std::string& path, const struct stat& status, std:
     if (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
         return true;
     const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-    if (ends_with_no_case(name, ".desktop"))
+    if (util::ends_with_ascii_no_case(name, ".desktop"))
         return true;
     if (head.starts_with("#!") || head.starts_with("\x7f"
                                                    "ELF"))

@@ -3,29 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "access/url_parts.h"
 #include "context/app_config.h"
 #include "util/format.h"
+#include "util/text.h"
 
 namespace platform {
 namespace {
-
-// What the engine's URL parser drops before reading an address: C0 controls and spaces at
-// either end, tabs and line breaks anywhere. Read otherwise, "java\nscript:" would pass here
-// as a path and reach the engine as javascript:.
-std::string as_the_engine_reads(std::string_view address)
-{
-    const auto dropped_at_ends = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!address.empty() && dropped_at_ends(address.front()))
-        address.remove_prefix(1);
-    while (!address.empty() && dropped_at_ends(address.back()))
-        address.remove_suffix(1);
-    std::string cleaned;
-    cleaned.reserve(address.size());
-    for (const char c : address)
-        if (c != '\t' && c != '\n' && c != '\r')
-            cleaned.push_back(c);
-    return cleaned;
-}
 
 // The scheme, in lower case, when the address starts with one (a letter, then letters,
 // digits, "+", "-" or ".", then ":"); empty for a path.
@@ -47,9 +31,7 @@ std::string scheme_of(std::string_view address)
 // (no user, port or longer host).
 bool on_own_origin(std::string_view address, std::string_view own)
 {
-    if (address.size() < own.size() || !std::ranges::equal(address.substr(0, own.size()), own, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        }))
+    if (!util::starts_with_ascii_no_case(address, own))
         return false;
     return address.size() == own.size() || std::string_view("/?#").find(address[own.size()]) != std::string_view::npos;
 }
@@ -76,7 +58,9 @@ std::string own_origin()
 std::expected<std::string, std::string> window_start_address(std::string_view base_address, std::string_view own,
                                                              std::string_view address)
 {
-    const std::string cleaned = as_the_engine_reads(address);
+    // Read as the engine's URL parser reads it: otherwise "java\nscript:" would pass here as a
+    // path and reach the engine as javascript:.
+    const std::string cleaned = access_control::url::without_ignored_characters(address);
     const std::string scheme = scheme_of(cleaned);
     if (scheme.empty()) {
         std::string_view path = cleaned;
